@@ -1,0 +1,15 @@
+// What the host platform calls on the game: launch finished, background, foreground.
+#pragma once
+
+namespace eng {
+
+class Application {
+public:
+    virtual ~Application() = default;
+    // Builds everything and runs the first scene; the return value reports success.
+    virtual bool onLaunch() = 0;
+    virtual void onBackground() = 0;
+    virtual void onForeground() = 0;
+};
+
+} // namespace eng

@@ -1,0 +1,54 @@
+// File access for the engine and the game: resource look-up through a search list, the writable
+// directory, and plain file operations. Behind an interface so tests can inject faults; the default
+// implementation uses std::filesystem, which works the same on the desktop and in the browser.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Files {
+public:
+    virtual ~Files() = default;
+
+    // Whole file as bytes; nullopt when it cannot be read. Refuses files above maxBytes.
+    virtual std::optional<std::string> readFile(const std::string& path, size_t maxBytes = 64u << 20);
+    // Writes through a temporary file, flush and rename, so a crash leaves the old or the new file.
+    virtual bool writeFileAtomic(const std::string& path, const std::string& data);
+    virtual bool fileExists(const std::string& path);
+    virtual bool directoryExists(const std::string& path);
+    // Creates the directory and missing parents; true when it exists afterwards.
+    virtual bool createDirectory(const std::string& path);
+    // True on success; a missing source reports false and changes nothing.
+    virtual bool renameFile(const std::string& from, const std::string& to);
+    virtual bool removeFile(const std::string& path);
+    virtual std::vector<std::string> listDirectory(const std::string& path);
+
+    // Resource look-up: each search-list entry first (relative to the resource root), then the
+    // root itself. Absolute paths are returned unchanged. Empty when nothing is found.
+    std::string fullPathForFilename(const std::string& name);
+    bool isResourceFile(const std::string& name) { return !fullPathForFilename(name).empty(); }
+
+    void setResourceRoot(const std::string& root) { _resourceRoot = root; }
+    const std::string& resourceRoot() const { return _resourceRoot; }
+    void setSearchPaths(std::vector<std::string> paths) { _searchPaths = std::move(paths); }
+    const std::vector<std::string>& searchPaths() const { return _searchPaths; }
+
+    // The directory the game may write to, with a trailing '/'.
+    void setWritablePath(const std::string& dir);
+    const std::string& writablePath() const { return _writablePath; }
+
+private:
+    std::string _resourceRoot = ".";
+    std::vector<std::string> _searchPaths;
+    std::string _writablePath = "./";
+};
+
+// The process-wide instance; replace it (tests, fault injection) with setFiles.
+Files& files();
+void setFiles(std::unique_ptr<Files> f);
+
+} // namespace eng

@@ -1,0 +1,76 @@
+#include "engine/core/Image.h"
+
+#include "engine/core/Log.h"
+
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <cstring>
+
+namespace eng {
+
+Image Image::blank(int w, int h) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    return img;
+}
+
+std::optional<Image> decodeImage(const std::string& data, const std::string& what) {
+    if (data.size() < 8 || data.size() > (1u << 30)) {
+        log(LogLevel::Warning, "Unreadable image (%zu bytes): %s", data.size(), what.c_str());
+        return std::nullopt;
+    }
+    auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
+    int len = static_cast<int>(data.size());
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    bool png = std::memcmp(bytes, kPng, 8) == 0;
+    bool jpeg = bytes[0] == 0xFF && bytes[1] == 0xD8;
+    int w = 0, h = 0, comp = 0;
+    if ((!png && !jpeg) || !stbi_info_from_memory(bytes, len, &w, &h, &comp)) {
+        log(LogLevel::Warning, "Not a PNG or JPEG image: %s", what.c_str());
+        return std::nullopt;
+    }
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
+        log(LogLevel::Warning, "Image size %dx%d out of range: %s", w, h, what.c_str());
+        return std::nullopt;
+    }
+    stbi_uc* decoded = stbi_load_from_memory(bytes, len, &w, &h, &comp, 4);
+    if (!decoded) {
+        log(LogLevel::Warning, "Image could not be decoded (%s): %s", stbi_failure_reason(), what.c_str());
+        return std::nullopt;
+    }
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(decoded, decoded + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(decoded);
+    return img;
+}
+
+std::string encodePng(const Image& image, int compressionLevel) {
+    if (image.empty()) return {};
+    stbi_write_png_compression_level = compressionLevel;
+    std::string out;
+    auto sink = [](void* ctx, void* data, int size) {
+        static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(sink, &out, image.width, image.height, 4, image.pixels.data(),
+                                image.width * 4))
+        return {};
+    return out;
+}
+
+} // namespace eng

@@ -1,0 +1,32 @@
+// An RGBA picture in memory (straight alpha, rows top to bottom) with decoding of PNG and JPEG and
+// encoding of PNG. Decoding checks the format and the dimensions before it allocates anything.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels; // width * height * 4
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    uint8_t* at(int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+    const uint8_t* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+
+    static Image blank(int w, int h);
+};
+
+constexpr int kMaxImageSide = 4096;
+
+// Decodes PNG or JPEG data; anything else, or a side above kMaxImageSide, gives nullopt and a log line
+// naming `what`.
+std::optional<Image> decodeImage(const std::string& data, const std::string& what);
+// Encodes as PNG; empty on failure. Level 1–9 trades size against speed.
+std::string encodePng(const Image& image, int compressionLevel = 6);
+
+} // namespace eng

@@ -1,0 +1,129 @@
+#include "engine/core/Sprite.h"
+
+#include "engine/core/Files.h"
+#include "engine/core/Stage.h"
+
+#include <algorithm>
+
+namespace eng {
+
+void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorld, Rect r, Rect uv,
+              Color4B c) {
+    Vec2 p0 = toWorld.apply({r.minX(), r.minY()}), p1 = toWorld.apply({r.maxX(), r.minY()});
+    Vec2 p2 = toWorld.apply({r.minX(), r.maxY()}), p3 = toWorld.apply({r.maxX(), r.maxY()});
+    // uv origin is the picture's top-left; local y grows upwards.
+    float u0 = uv.minX(), u1 = uv.maxX(), vTop = uv.minY(), vBottom = uv.maxY();
+    Quad q{tex,
+           blend,
+           {{p0.x, p0.y, u0, vBottom, c},
+            {p1.x, p1.y, u1, vBottom, c},
+            {p2.x, p2.y, u0, vTop, c},
+            {p3.x, p3.y, u1, vTop, c}}};
+    out.add(q);
+}
+
+std::unique_ptr<Sprite> Sprite::create(const std::string& name) {
+    auto tex = textureCache().load(name);
+    if (!tex) return nullptr;
+    return createWithTexture(std::move(tex));
+}
+
+std::unique_ptr<Sprite> Sprite::createWithTexture(std::shared_ptr<Texture> texture) {
+    if (!texture) return nullptr;
+    auto s = std::make_unique<Sprite>();
+    s->setAnchorPoint({0.5f, 0.5f});
+    s->setTexture(std::move(texture));
+    return s;
+}
+
+std::unique_ptr<Sprite> Sprite::createNineSlice(const std::string& name, Rect centre) {
+    auto s = create(name);
+    if (s) s->setCenterRectNormalized(centre);
+    return s;
+}
+
+void Sprite::setTexture(std::shared_ptr<Texture> texture) {
+    _texture = std::move(texture);
+    if (!_texture) return;
+    float csf = stage().contentScaleFactor();
+    setContentSize({_texture->pixelWidth() / csf, _texture->pixelHeight() / csf});
+}
+
+void Sprite::setCenterRectNormalized(Rect centre) {
+    _centre = centre;
+    _nineSlice = centre.size.width > 0 && centre.size.height > 0;
+}
+
+void Sprite::draw(DrawList& out, const Affine& toWorld, uint8_t opacity) {
+    if (!_texture || opacity == 0) return;
+    Color4B c(color(), opacity);
+    Size cs = contentSize();
+    if (!_nineSlice) {
+        Rect uv = _flipX ? Rect{1, 0, -1, 1} : Rect{0, 0, 1, 1};
+        emitQuad(out, _texture.get(), _blend, toWorld, {0, 0, cs.width, cs.height}, uv, c);
+        return;
+    }
+    // Nine-slice: the corner sizes come from the picture (in design units); when the node is
+    // smaller than two corners, the corners shrink together.
+    float csf = stage().contentScaleFactor();
+    float pw = _texture->pixelWidth() / csf, ph = _texture->pixelHeight() / csf;
+    float left = _centre.minX() * pw, right = (1 - _centre.maxX()) * pw;
+    float top = _centre.minY() * ph, bottom = (1 - _centre.maxY()) * ph;
+    float sx = (left + right) > cs.width && left + right > 0 ? cs.width / (left + right) : 1.0f;
+    float sy = (top + bottom) > cs.height && top + bottom > 0 ? cs.height / (top + bottom) : 1.0f;
+    left *= sx, right *= sx, top *= sy, bottom *= sy;
+    float xs[4] = {0, left, cs.width - right, cs.width};
+    float ys[4] = {0, bottom, cs.height - top, cs.height}; // local, upwards
+    float us[4] = {0, _centre.minX(), _centre.maxX(), 1};  // picture, left to right
+    float vs[4] = {1, _centre.maxY(), _centre.minY(), 0};  // picture v for each local y
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            Rect r{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+            if (r.size.width <= 0 || r.size.height <= 0) continue;
+            Rect uv{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
+            emitQuad(out, _texture.get(), _blend, toWorld, r, uv, c);
+        }
+}
+
+std::unique_ptr<ColorLayer> ColorLayer::create(Color4B color, Size size) {
+    auto l = std::make_unique<ColorLayer>();
+    l->setColor({color.r, color.g, color.b});
+    l->setOpacity(color.a);
+    l->setContentSize(size);
+    return l;
+}
+
+void ColorLayer::draw(DrawList& out, const Affine& toWorld, uint8_t opacity) {
+    if (opacity == 0) return;
+    Size cs = contentSize();
+    // Sample the middle of the white texture so filtering never reaches its edge.
+    emitQuad(out, Texture::white().get(), BlendMode::Normal, toWorld, {0, 0, cs.width, cs.height},
+             {0.25f, 0.25f, 0.5f, 0.5f}, Color4B(color(), opacity));
+}
+
+std::shared_ptr<Animation> Animation::fromNames(const std::vector<std::string>& names, double delay,
+                                                int loops) {
+    auto a = std::make_shared<Animation>();
+    a->delayPerFrame = delay;
+    a->loops = loops;
+    for (auto& n : names) {
+        if (!files().isResourceFile(n)) continue;
+        if (auto t = textureCache().load(n)) a->frames.push_back(std::move(t));
+    }
+    return a;
+}
+
+void Animate::update(double t) {
+    if (!_animation || _animation->frames.empty()) return;
+    auto* sprite = dynamic_cast<Sprite*>(_target);
+    if (!sprite) return;
+    const int n = static_cast<int>(_animation->frames.size());
+    int total = n * std::max(1, _animation->loops);
+    int idx = std::min(total - 1, static_cast<int>(t * total)) % n;
+    if (idx != _shown) {
+        _shown = idx;
+        sprite->setTexture(_animation->frames[static_cast<size_t>(idx)]);
+    }
+}
+
+} // namespace eng

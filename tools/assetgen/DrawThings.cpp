@@ -1,0 +1,16 @@
+#include "Canvas.h"
+#include "Draw.h"
+
+namespace assetgen {
+
+bool drawThingArt(cairo_t*, const ArtEntry&) {
+    return false;
+}
+
+} // namespace assetgen
+namespace assetgen {
+void drawVehicleAt(cairo_t*, double, double, double, int, int) {}
+void drawDecorationAt(cairo_t*, double, double, double, int, int) {}
+void drawBlockAt(cairo_t*, double, double, double, int, int, int, bool) {}
+void drawTileAt(cairo_t*, double, double, double, double[3]) {}
+} // namespace assetgen

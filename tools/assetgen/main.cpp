@@ -1,0 +1,130 @@
+// Picture generator: draws every picture of the manifest at the three resolutions into the resource
+// folder. Usage: assetgen --out RES_DIR [--bold TTF] [--pixel TTF] [--stamp FILE] [--only TEXT] [--jobs N]
+#include "Canvas.h"
+#include "Draw.h"
+#include "Manifest.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace assetgen;
+
+namespace {
+
+struct Job {
+    const ArtEntry* entry;
+    const ResourceSet* set;
+};
+
+// The background is a real JPEG: composite the (opaque) surface to RGB and encode it.
+bool writeJpeg(cairo_surface_t* s, const std::string& path) {
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            const unsigned a = p >> 24;
+            unsigned char* dst = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            // premultiplied over white
+            dst[0] = static_cast<unsigned char>(((p >> 16) & 255) + (255 - a));
+            dst[1] = static_cast<unsigned char>(((p >> 8) & 255) + (255 - a));
+            dst[2] = static_cast<unsigned char>((p & 255) + (255 - a));
+        }
+    return stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), 92) != 0;
+}
+
+bool render(const Job& job, const fs::path& out) {
+    const ArtEntry& e = *job.entry;
+    const int pw = pixelSize(e.width, job.set->scale), ph = pixelSize(e.height, job.set->scale);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, pw / e.width, ph / e.height);
+    drawArt(cr, e);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const fs::path path = out / job.set->folder / e.name;
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    bool ok;
+    if (path.extension() == ".jpg")
+        ok = writeJpeg(s, path.string());
+    else
+        ok = cairo_surface_write_to_png(s, path.string().c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    if (!ok) std::fprintf(stderr, "assetgen: could not write %s\n", path.string().c_str());
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fs::path out = "res";
+    std::string stamp, only, bold = "/usr/share/fonts/truetype/nanum/NanumSquareB.ttf", pixel;
+    unsigned jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string k = argv[i], v = argv[i + 1];
+        if (k == "--out")
+            out = v;
+        else if (k == "--stamp")
+            stamp = v;
+        else if (k == "--only")
+            only = v;
+        else if (k == "--bold")
+            bold = v;
+        else if (k == "--pixel")
+            pixel = v;
+        else if (k == "--jobs")
+            jobs = std::max(1, std::stoi(v));
+    }
+    setFontFiles(bold, pixel);
+    if (!fontsAvailable())
+        std::fprintf(stderr, "assetgen: bold font %s not found, using a fallback\n", bold.c_str());
+
+    const std::vector<ArtEntry> manifest = artManifest();
+    std::vector<Job> work;
+    for (const ResourceSet& set : kResourceSets)
+        for (const ArtEntry& e : manifest)
+            if (only.empty() || e.name.find(only) != std::string::npos) work.push_back(Job{&e, &set});
+    // Large pictures first so the threads finish together.
+    std::stable_sort(work.begin(), work.end(), [](const Job& a, const Job& b) {
+        return a.entry->width * a.entry->height * a.set->scale * a.set->scale >
+               b.entry->width * b.entry->height * b.set->scale * b.set->scale;
+    });
+
+    std::atomic<size_t> next{0}, done{0};
+    std::atomic<bool> failed{false};
+    std::mutex printMutex;
+    size_t lastTenth = 0;
+    auto worker = [&] {
+        for (size_t i; (i = next++) < work.size();) {
+            if (!render(work[i], out)) failed = true;
+            const size_t d = ++done, tenth = d * 10 / work.size();
+            std::lock_guard lock(printMutex);
+            if (tenth > lastTenth) {
+                lastTenth = tenth;
+                std::printf("assetgen: %zu/%zu pictures\n", d, work.size());
+                std::fflush(stdout);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < jobs; ++t)
+        threads.emplace_back(worker);
+    for (std::thread& t : threads)
+        t.join();
+    if (failed) return 1;
+    if (!stamp.empty()) std::ofstream(stamp) << manifest.size() << " pictures per set\n";
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "AudioManager.h"
+
+#include "GameConstants.h"
+
+#include "engine/core/Files.h"
+#include "engine/platform/Platform.h"
+
+#include <array>
+
+namespace {
+
+constexpr const char* kSoundFolder = "res/sounds/";
+constexpr const char* kSoundExt = ".mp3";
+
+// File stems by sound number; 19 has no sound of its own and falls back to "muted".
+constexpr std::array<const char*, 38> kStems = {
+    "muted",
+    "button",
+    "popup",
+    "drop",
+    "restore",
+    "line_clear",
+    "upgrade_begin",
+    "upgrade_end",
+    "upgrade",
+    "upgrade_big_end",
+    "upgrade_big",
+    "levelup",
+    "gameover",
+    "gameclear",
+    "move",
+    "merge",
+    "continue",
+    "spawn",
+    "spawn_elm",
+    nullptr,
+    "newrecord",
+    "nomoremoves",
+    "nomoremoves2",
+    "reward_bubble",
+    "reward_car",
+    "reward_busstop",
+    "reward_schoolbus",
+    "reward_truck",
+    "reward_police",
+    "reward_ambulance",
+    "reward_tractor",
+    "reward_icecream",
+    "reward_solar",
+    "reward_windpower",
+    "reward_tree",
+    "reward_ship",
+    "reward_streetlamp",
+    "fireworks",
+};
+
+constexpr std::array<const char*, 4> kTracks = {"music_track_01", "music_track_02", "music_track_03",
+                                                "music_track_04"};
+
+std::string soundPath(const std::string& stem) {
+    return kSoundFolder + stem + kSoundExt;
+}
+
+} // namespace
+
+AudioManager* AudioManager::getInstance() {
+    static AudioManager instance;
+    return &instance;
+}
+
+std::string AudioManager::getAudioStem(AUDIOTYPE type) {
+    if (type < 1 || type > 37 || !kStems[static_cast<size_t>(type)]) return kStems[0];
+    return kStems[static_cast<size_t>(type)];
+}
+
+void AudioManager::initManager() {
+    playAudio(0);
+}
+
+bool AudioManager::isEnableAudio() {
+    return eng::platform().settings().getBool(kOptionAudio, true);
+}
+void AudioManager::enableAudio(bool enable) {
+    eng::platform().settings().setBool(kOptionAudio, enable);
+}
+bool AudioManager::isEnableMusic() {
+    return eng::platform().settings().getBool(kOptionMusic, true);
+}
+void AudioManager::enableMusic(bool enable) {
+    eng::platform().settings().setBool(kOptionMusic, enable);
+}
+
+void AudioManager::playAudio(AUDIOTYPE type) {
+    if (!isEnableAudio()) return;
+    std::string path = soundPath(getAudioStem(type));
+    std::string full = eng::files().fullPathForFilename(path);
+    if (full.empty()) return;
+    eng::platform().audio().play(full, 1.0f);
+}
+
+void AudioManager::playMusic(MUSICTYPE type) {
+    if (!isEnableMusic()) return;
+    std::string stem = type >= 1 && type <= 4 ? kTracks[static_cast<size_t>(type - 1)] : "";
+    std::string full = eng::files().fullPathForFilename(soundPath(stem));
+    if (full.empty()) return;
+    auto& audio = eng::platform().audio();
+    _musicId = audio.play(full, 1.0f);
+    audio.setFinishCallback(_musicId, [this](int id, const std::string& p) { nextMusic(id, p); });
+}
+
+void AudioManager::playMusic() {
+    playMusic(_currentTrack);
+}
+
+void AudioManager::nextMusic(int, const std::string&) {
+    ++_currentTrack;
+    if (_currentTrack > 4) {
+        _currentTrack = 1;
+        unCacheMusic();
+    }
+    playMusic();
+}
+
+void AudioManager::stopMusic() {
+    eng::platform().audio().stop(_musicId);
+    unCacheMusic();
+}
+
+void AudioManager::pauseMusic(bool fromSystem) {
+    if (!fromSystem) _pausedByGame = true;
+    eng::platform().audio().pause(_musicId);
+}
+
+void AudioManager::resumeMusic(bool fromSystem) {
+    if (!fromSystem)
+        _pausedByGame = false;
+    else if (_pausedByGame)
+        return;
+    if (isEnableMusic()) eng::platform().audio().resume(_musicId);
+}
+
+void AudioManager::unCacheMusic() {
+    for (int n = 1; n <= 4; ++n) {
+        std::string full =
+            eng::files().fullPathForFilename("res/sounds/music_track_0" + std::to_string(n) + kSoundExt);
+        if (!full.empty()) eng::platform().audio().uncache(full);
+    }
+}

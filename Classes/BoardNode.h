@@ -1,0 +1,135 @@
+// The 4 × 4 board: the puzzle's rules, its isometric drawing, the city standing on it and the
+// buttons of the menu and of a game.
+#pragma once
+
+#include "TileFieldNode.h"
+
+#include "engine/core/Node.h"
+#include "engine/core/Sprite.h"
+
+#include <memory>
+#include <vector>
+
+class CityNode;
+class BlockButton;
+class StartButton;
+class BoardScoreNode;
+class ButtonBase;
+
+class BoardNode : public eng::Node {
+public:
+    static std::unique_ptr<BoardNode> create() { return std::make_unique<BoardNode>(); }
+
+    // Builds the board once; the content size (a square) must be set before.
+    void initialize();
+
+    // --- rules and flows ---
+    void startMenu();
+    void startGame();
+    void swipeLeft();
+    void swipeRight();
+    void swipeUp();
+    void swipeDown();
+    void processSwipe();
+    void processSwipeDone(TileFieldNode* tile, bool isLast);
+    bool isExistSwipeTile() const;
+    bool isExistTileField(int x, int y) const;
+    TileFieldNode* getDropTileFieldNode(int x, int y) const;
+    TileFieldNode* getPlayTileFieldNode(int x, int y) const;
+    void spawnDefaultTile();
+    void spawnDropTile();
+    void spawnDropTile(int x, int y);
+    bool isEndGame() const;
+    void endGame();
+    void clearGame();
+    void sendGameResult();
+    void spawnRewardItem(int level);
+    void updateScore();
+    void updateCurLevelNode(int value);
+    void removeDropTileField(TileFieldNode* tile);
+    void clearDropTileNodes();
+    void exitGame();
+    void gameRestart();
+    void update(float dt) override;
+
+    // --- presentation ---
+    void initProperties();
+    void showNodes();
+    void showTileFieldMask(float delay);
+    void createTileFieldNodes();
+    void createTileFieldMaskNodes();
+    void createMainButtonNodes();
+    void removeMainButtonNodes();
+    void showMainButtons();
+    void createPlayButtonNodes();
+    void removePlayButtonNodes();
+    void showPlayButtons();
+    void createCurLevelNode();
+    void removeCurLevelNode();
+    void createBoardScoreNode();
+    void removeBoardScoreNode();
+    void createCityNode();
+    void removeCityNode();
+    void startButton(int cityType);
+
+    // Touches arrive in play-layer coordinates.
+    bool touchBegin(eng::Vec2 point);
+    void touchDrag(eng::Vec2 point);
+    void touchEnd(eng::Vec2 point);
+    bool buttonTouchBegin(eng::Vec2 point);
+    void buttonTouchEnd(eng::Vec2 point);
+    void unselectButtons();
+
+    // --- state, for the play layer and the state report ---
+    bool isInputLocked() const { return _inputLocked; }
+    bool isGameEnded() const { return _gameEnded; }
+    // True when a swipe would be acted on now.
+    bool acceptsMoves() const { return !_inputLocked && !_gameEnded; }
+    int getHighestMerged() const { return _highestMerged; }
+    const std::vector<TileFieldNode*>& getDropTiles() const { return _dropTiles; }
+    const std::vector<TileFieldNode*>& getPlayTiles() const { return _playTiles; }
+    CityNode* getCityNode() const { return _cityNode; }
+    TileFieldNode* getCurLevelNode() const { return _curLevelNode; }
+    BoardScoreNode* getBoardScoreNode() const { return _boardScoreNode; }
+    int getPressedButton() const { return _pressedButton; }
+    // The board's buttons in the order touches test them, with their ids (absent ones skipped).
+    std::vector<std::pair<int, ButtonBase*>> getButtons() const;
+
+    float getUnit() const { return _unit; }
+    float getCellSide() const { return _cellSide; }
+    eng::Rect getDrawingRect() const { return _drawingRect; }
+
+private:
+    // Where a tile stands on a cell: the cell's box, shifted onto the slab's face.
+    eng::Vec2 getTilePosition(const TileFieldNode* cell) const;
+    eng::Vec2 toBoardSpace(eng::Vec2 point) const;
+    void runButtonAction(int id);
+
+    std::vector<TileFieldNode*> _baseTiles;
+    std::vector<TileFieldNode*> _playTiles;
+    std::vector<TileFieldNode*> _dropTiles;
+    bool _inputLocked = true;
+    bool _gameEnded = false;
+    int _highestMerged = 0;
+    int _pressedButton = 0;
+
+    eng::Rect _drawingRect;
+    float _unit = 0;
+    float _cellSide = 0;
+
+    eng::Sprite* _rightMask = nullptr;
+    eng::Sprite* _leftMask = nullptr;
+    CityNode* _cityNode = nullptr;
+    StartButton* _startBasic = nullptr;
+    StartButton* _startFarm = nullptr;
+    StartButton* _startSkyscape = nullptr;
+    BlockButton* _mainOption = nullptr;
+    BlockButton* _leaderboard = nullptr;
+    BlockButton* _share = nullptr;
+    BlockButton* _gallery = nullptr;
+    BlockButton* _playOption = nullptr;
+    BlockButton* _home = nullptr;
+    BlockButton* _restart = nullptr;
+    TileFieldNode* _curLevelNode = nullptr;
+    BoardScoreNode* _boardScoreNode = nullptr;
+};

@@ -1,0 +1,38 @@
+#include "ScoreManager.h"
+
+#include "GameConstants.h"
+#include "ScreenShotManager.h"
+
+#include "engine/platform/Platform.h"
+
+#include <algorithm>
+
+ScoreManager* ScoreManager::getInstance() {
+    static ScoreManager instance;
+    return &instance;
+}
+
+void ScoreManager::increaseScore(int delta) {
+    int s = std::max(0, _curScore + delta);
+    if (getBestScore() < s) setBestScore(s);
+    _curScore = s;
+}
+
+void ScoreManager::resetScore() {
+    _curScore = 0;
+    _highScore = false;
+}
+
+int ScoreManager::getBestScore() {
+    int stored = eng::platform().settings().getInt(kBestScoreKey, 0);
+    // A best score reached in a game left before its end is never recorded in the gallery, so the
+    // gallery's best record alone could hide it: take the larger of the two.
+    if (RankData* best = ScreenShotManager::getInstance()->getData(1))
+        return std::max(stored, best->getScore());
+    return stored;
+}
+
+void ScoreManager::setBestScore(int score) {
+    _highScore = true;
+    eng::platform().settings().setInt(kBestScoreKey, score);
+}

@@ -1,0 +1,21 @@
+// The score of the game in progress and the best score ever reached.
+#pragma once
+
+class ScoreManager {
+public:
+    static ScoreManager* getInstance();
+
+    int getCurScore() const { return _curScore; }
+    // Adds to the score (never below 0) and raises the best score when it is passed.
+    void increaseScore(int delta);
+    // A new game: score 0, high-score flag cleared.
+    void resetScore();
+    // The larger of the stored best score and the gallery's best record, so it never goes down.
+    int getBestScore();
+    void setBestScore(int score);
+    bool isHighScore() const { return _highScore; }
+
+private:
+    bool _highScore = false;
+    int _curScore = 0;
+};

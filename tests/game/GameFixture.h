@@ -1,0 +1,85 @@
+#pragma once
+
+// A fresh stage and platform for game tests: fake audio, settings in memory, an English device, a host
+// that records, a temporary writable directory, and every log line captured. Stepped at 1/60 s.
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Stage.h"
+#include "engine/platform/FakeAudioEngine.h"
+#include "engine/platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class GameFixture : public testing::Test {
+protected:
+    static constexpr double kDt = 1.0 / 60;
+
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        eng::Stage::reset();
+        eng::stage().runScene(eng::Node::create());
+        scene = eng::stage().scene();
+        eng::random().seed(12345);
+
+        auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / ("slidetown_" + std::string(info->test_suite_name()) + "_" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "res" / "sounds");
+        eng::files().setResourceRoot(dir.string());
+        eng::files().setSearchPaths({"res/SD"});
+        eng::files().setWritablePath((dir / "data").string());
+
+        eng::platform().reset();
+        auto audioEngine = std::make_unique<eng::FakeAudioEngine>();
+        audio = audioEngine.get();
+        eng::platform().setAudio(std::move(audioEngine));
+        eng::platform().setSettings(std::make_unique<eng::FileSettingsStore>(""));
+        eng::platform().setDevice(std::make_unique<eng::FixedDevice>("en"));
+        auto recordingHost = std::make_unique<eng::RecordingHost>();
+        host = recordingHost.get();
+        eng::platform().setHost(std::move(recordingHost));
+
+        logLines.clear();
+        eng::setLogQuiet(true);
+        eng::setLogSink([this](eng::LogLevel, const std::string& line) { logLines.push_back(line); });
+    }
+
+    void TearDown() override {
+        eng::setLogSink({});
+        eng::setLogQuiet(false);
+        eng::Stage::reset();
+        eng::platform().reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    // Makes empty sound files so the game finds them (the fake engine plays nothing).
+    void addSoundFiles(const std::vector<std::string>& stems) {
+        for (auto& s : stems) eng::files().writeFileAtomic((dir / "res" / "sounds" / (s + ".mp3")).string(), "x");
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) eng::stage().step(kDt);
+    }
+    int countLog(const std::string& line) const {
+        int n = 0;
+        for (auto& l : logLines) n += l == line;
+        return n;
+    }
+    // Stems of the sounds played, in order ("res/sounds/move.mp3" → "move").
+    std::vector<std::string> playedStems() const {
+        std::vector<std::string> out;
+        for (auto& p : audio->played()) out.push_back(std::filesystem::path(p).stem().string());
+        return out;
+    }
+
+    eng::Node* scene = nullptr;
+    eng::FakeAudioEngine* audio = nullptr;
+    eng::RecordingHost* host = nullptr;
+    std::filesystem::path dir;
+    std::vector<std::string> logLines;
+};

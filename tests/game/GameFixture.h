@@ -5,6 +5,7 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Stage.h"
 #include "engine/platform/FakeAudioEngine.h"
 #include "engine/platform/Platform.h"

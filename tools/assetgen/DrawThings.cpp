@@ -12,5 +12,4 @@ namespace assetgen {
 void drawVehicleAt(cairo_t*, double, double, double, int, int) {}
 void drawDecorationAt(cairo_t*, double, double, double, int, int) {}
 void drawBlockAt(cairo_t*, double, double, double, int, int, int, bool) {}
-void drawTileAt(cairo_t*, double, double, double, double[3]) {}
 } // namespace assetgen

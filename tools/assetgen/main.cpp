@@ -1,5 +1,6 @@
 // Picture generator: draws every picture of the manifest at the three resolutions into the resource
 // folder. Usage: assetgen --out RES_DIR [--bold TTF] [--pixel TTF] [--stamp FILE] [--only TEXT] [--jobs N]
+// With --mock OUT.png it instead composes a screen from pictures already in RES_DIR (see Mock.cpp).
 #include "Canvas.h"
 #include "Draw.h"
 #include "Manifest.h"
@@ -18,6 +19,10 @@
 
 namespace fs = std::filesystem;
 using namespace assetgen;
+
+namespace assetgen {
+int runMock(const std::string& out, const std::string& res, const std::string& mode, int city, int level);
+}
 
 namespace {
 
@@ -71,7 +76,9 @@ bool render(const Job& job, const fs::path& out) {
 
 int main(int argc, char** argv) {
     fs::path out = "res";
-    std::string stamp, only, bold = "/usr/share/fonts/truetype/nanum/NanumSquareB.ttf", pixel;
+    std::string mock, mode = "game", stamp, only, bold = "/usr/share/fonts/truetype/nanum/NanumSquareB.ttf",
+                      pixel;
+    int city = 1, level = 3;
     unsigned jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i], v = argv[i + 1];
@@ -87,8 +94,17 @@ int main(int argc, char** argv) {
             pixel = v;
         else if (k == "--jobs")
             jobs = std::max(1, std::stoi(v));
+        else if (k == "--mock")
+            mock = v;
+        else if (k == "--mode")
+            mode = v;
+        else if (k == "--city")
+            city = std::stoi(v);
+        else if (k == "--level")
+            level = std::stoi(v);
     }
     setFontFiles(bold, pixel);
+    if (!mock.empty()) return runMock(mock, out.string(), mode, city, level);
     if (!fontsAvailable())
         std::fprintf(stderr, "assetgen: bold font %s not found, using a fallback\n", bold.c_str());
 

@@ -1,0 +1,31 @@
+#include "engine/platform/Graphics.h"
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+
+namespace eng {
+
+bool Graphics::saveNodeAsPng(Node& node, const std::string& path, float scale) {
+    auto img = renderNode(node, scale);
+    return img && savePng(*img, path);
+}
+
+std::optional<Image> NullGraphics::renderNode(Node&, float) {
+    log(LogLevel::Warning, "Cannot render a node to a picture without a GL context");
+    return std::nullopt;
+}
+
+bool savePng(const Image& image, const std::string& path) {
+    std::string png = encodePng(image);
+    if (png.empty()) {
+        log(LogLevel::Error, "Could not encode PNG %s", path.c_str());
+        return false;
+    }
+    if (!files().writeFileAtomic(path, png)) {
+        log(LogLevel::Error, "Could not write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace eng

@@ -1,0 +1,33 @@
+// What the game asks of the GPU outside the frame: render a node into a picture (the gallery's
+// snapshots). The GL backend provides it; without one every request fails and says so.
+#pragma once
+
+#include "engine/core/Image.h"
+
+#include <optional>
+#include <string>
+
+namespace eng {
+
+class Node;
+
+class Graphics {
+public:
+    virtual ~Graphics() = default;
+    // The node and its children in the node's parent space, cropped to what they draw, at `scale`
+    // pixels per design unit; straight alpha, transparent where nothing was drawn.
+    virtual std::optional<Image> renderNode(Node& node, float scale) = 0;
+    // renderNode and then a PNG file with alpha; true when the file was written.
+    bool saveNodeAsPng(Node& node, const std::string& path, float scale = 1.0f);
+};
+
+// No GPU: renderNode always fails (logged).
+class NullGraphics : public Graphics {
+public:
+    std::optional<Image> renderNode(Node& node, float scale) override;
+};
+
+// Encodes and writes atomically; false (logged) on failure.
+bool savePng(const Image& image, const std::string& path);
+
+} // namespace eng

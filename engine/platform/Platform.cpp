@@ -1,0 +1,47 @@
+#include "engine/platform/Platform.h"
+
+#include "engine/core/Files.h"
+
+namespace eng {
+
+AudioEngine& Platform::audio() {
+    if (!_audio) _audio = std::make_unique<NullAudioEngine>();
+    return *_audio;
+}
+
+SettingsStore& Platform::settings() {
+    if (!_settings)
+        _settings = std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName);
+    return *_settings;
+}
+
+Device& Platform::device() {
+    if (!_device) _device = std::make_unique<FixedDevice>("en");
+    return *_device;
+}
+
+Host& Platform::host() {
+    if (!_host) _host = std::make_unique<RecordingHost>();
+    return *_host;
+}
+
+Graphics& Platform::graphics() {
+    if (!_graphics) _graphics = std::make_unique<NullGraphics>();
+    return *_graphics;
+}
+
+void Platform::reset() {
+    _audio.reset();
+    _settings.reset();
+    _device.reset();
+    _host.reset();
+    _graphics.reset();
+    _headless = false;
+}
+
+Platform& platform() {
+    static Platform p;
+    return p;
+}
+
+} // namespace eng

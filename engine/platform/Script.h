@@ -1,0 +1,77 @@
+// Timed input for headless runs and reviews. One event per line, '#' starts a comment:
+//   at T tap X Y                 down, and up one frame later
+//   at T drag X1 Y1 X2 Y2 D      down, a move every frame for D seconds, up at the end point
+//   at T swipe left|right|up|down   a 60-unit drag from the centre of the visible area over 0.1 s
+//   at T key [ctrl+]NAME         pressed and released: back, escape, left, right, up, down, enter,
+//                                space, f11, or a letter a–z
+//   at T background | foreground | quit
+//   at T screenshot FILE.png | dump FILE.json
+// T is seconds since launch; points are design units of the visible area (origin bottom-left, y up).
+#pragma once
+
+#include "engine/core/Input.h"
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct ScriptEvent {
+    enum class Kind { Tap, Drag, Swipe, Key, Background, Foreground, Screenshot, Dump, Quit };
+    Kind kind = Kind::Quit;
+    int line = 0;
+    double time = 0;
+    Vec2 from, to;       // Tap uses `from`; Drag both; Swipe keeps its direction (unit vector) in `to`
+    double duration = 0; // Drag, Swipe
+    KeyEvent key;
+    std::string file; // Screenshot, Dump
+};
+
+constexpr float kSwipeLength = 60;
+constexpr double kSwipeDuration = 0.1;
+
+// Events in time order (equal times keep the file's order). On failure returns nullopt and sets
+// `error` to "line N: what is wrong".
+std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, std::string& error);
+
+// Plays parsed events into the stage, one loop pass at a time.
+class ScriptPlayer {
+public:
+    struct Hooks {
+        std::function<bool(const std::string& file)> screenshot;
+        std::function<bool(const std::string& file)> dump;
+        std::function<void()> quit;
+    };
+    ScriptPlayer(std::vector<ScriptEvent> events, Hooks hooks);
+
+    // Runs what is due at `time` (seconds since launch), before the frame steps. Touch points are
+    // turned into design units through the stage's visible origin.
+    void tick(double time);
+    // Nothing left to start and no gesture in progress.
+    bool finished() const { return _next >= _events.size() && _gestures.empty(); }
+    // How many screenshot or dump requests failed.
+    int failures() const { return _failures; }
+
+private:
+    struct Gesture {
+        int touchId;
+        Vec2 from, to;
+        double start, duration;
+        bool tap;
+        bool began = false;
+    };
+    void start(const ScriptEvent& e, double time);
+
+    std::vector<ScriptEvent> _events;
+    Hooks _hooks;
+    size_t _next = 0;
+    std::vector<Gesture> _gestures;
+    int _nextTouchId = 100;
+    int _failures = 0;
+};
+
+} // namespace eng

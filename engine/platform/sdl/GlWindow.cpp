@@ -1,0 +1,99 @@
+#include "engine/platform/sdl/GlWindow.h"
+
+#include "engine/core/Log.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+
+GlWindow::~GlWindow() {
+    close();
+}
+
+bool GlWindow::open(const Config& config) {
+    if (config.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Touches and mouse stay apart: each reaches the stage once.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            log(LogLevel::Error, "Could not start the video system: %s", SDL_GetError());
+            return false;
+        }
+        _ownsVideo = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    int w = config.width, h = config.height;
+    if (w <= 0 || h <= 0) {
+        // A portrait window that fits the screen: 9:16 at 85 % of the display height.
+        SDL_Rect usable{0, 0, 1280, 720};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+        h = std::max(480, static_cast<int>(std::lround(usable.h * 0.85)));
+        w = static_cast<int>(std::lround(h * 9.0 / 16.0));
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!config.headless) flags |= SDL_WINDOW_RESIZABLE;
+    _window =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!_window) {
+        log(LogLevel::Error, "Could not open a window: %s", SDL_GetError());
+        close();
+        return false;
+    }
+    if (!config.headless) SDL_SetWindowMinimumSize(_window, 180, 320);
+    _context = SDL_GL_CreateContext(_window);
+    if (!_context) {
+        log(LogLevel::Error, "Could not create a GLES 2 context: %s", SDL_GetError());
+        close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
+    _vsync = config.vsync && !config.headless && SDL_GL_SetSwapInterval(1) == 0;
+    if (!_vsync) SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+void GlWindow::close() {
+    if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+    _context = nullptr;
+    if (_window) SDL_DestroyWindow(_window);
+    _window = nullptr;
+    if (_ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    _ownsVideo = false;
+}
+
+Size GlWindow::drawableSize() const {
+    int w = 0, h = 0;
+    if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Size GlWindow::windowSize() const {
+    int w = 0, h = 0;
+    if (_window) SDL_GetWindowSize(_window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void GlWindow::setTitle(const std::string& title) {
+    if (_window) SDL_SetWindowTitle(_window, title.c_str());
+}
+
+void GlWindow::swap() {
+    if (_window) SDL_GL_SwapWindow(_window);
+}
+
+} // namespace eng

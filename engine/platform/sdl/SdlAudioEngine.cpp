@@ -1,0 +1,138 @@
+#include "engine/platform/sdl/SdlAudioEngine.h"
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+
+namespace eng {
+namespace {
+SdlAudioEngine* gEngine = nullptr;
+constexpr int kChannels = 32;
+} // namespace
+
+std::unique_ptr<SdlAudioEngine> SdlAudioEngine::open() {
+    if (gEngine) {
+        log(LogLevel::Error, "The sound device is already open");
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log(LogLevel::Warning, "No sound: %s", SDL_GetError());
+        return nullptr;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log(LogLevel::Warning, "No sound device: %s", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    std::unique_ptr<SdlAudioEngine> e(new SdlAudioEngine());
+    e->_started.resize(static_cast<size_t>(Mix_AllocateChannels(kChannels)));
+    gEngine = e.get();
+    Mix_ChannelFinished(&SdlAudioEngine::onChannelDone);
+    return e;
+}
+
+SdlAudioEngine::~SdlAudioEngine() {
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& [path, chunk] : _chunks)
+        Mix_FreeChunk(chunk);
+    _chunks.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gEngine = nullptr;
+}
+
+void SdlAudioEngine::onChannelDone(int channel) {
+    // Audio thread (or inside a halt on the frame thread): queue only.
+    if (!gEngine) return;
+    std::lock_guard<std::mutex> lock(gEngine->_doneMutex);
+    gEngine->_doneChannels.push_back(channel);
+}
+
+void SdlAudioEngine::collectFinished() {
+    std::vector<int> done;
+    {
+        std::lock_guard<std::mutex> lock(_doneMutex);
+        done.swap(_doneChannels);
+    }
+    for (int ch : done) {
+        if (ch < 0 || static_cast<size_t>(ch) >= _started.size() || _started[ch].empty()) continue;
+        int id = _started[ch].front();
+        _started[ch].pop_front();
+        _channelById.erase(id);
+        reportFinished(id); // ignored by the base when the id was stopped
+    }
+}
+
+int SdlAudioEngine::channelOf(int id) {
+    collectFinished(); // a channel that ended already must not be halted on behalf of its old id
+    auto it = _channelById.find(id);
+    if (it == _channelById.end()) return -1;
+    int ch = it->second;
+    return !_started[ch].empty() && _started[ch].back() == id ? ch : -1;
+}
+
+Mix_Chunk* SdlAudioEngine::chunkFor(const std::string& path) {
+    if (auto it = _chunks.find(path); it != _chunks.end()) return it->second;
+    std::string full = files().fullPathForFilename(path);
+    if (full.empty()) return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV(full.c_str());
+    if (!chunk) {
+        log(LogLevel::Warning, "Sound could not be decoded (%s): %s", Mix_GetError(), full.c_str());
+        return nullptr;
+    }
+    _chunks[path] = chunk;
+    return chunk;
+}
+
+int SdlAudioEngine::play(const std::string& path, float volume) {
+    Mix_Chunk* chunk = chunkFor(path);
+    if (!chunk) return kInvalidAudioId;
+    int ch = Mix_PlayChannel(-1, chunk, 0);
+    if (ch < 0) {
+        // All channels busy: make room and try once more.
+        _started.resize(static_cast<size_t>(Mix_AllocateChannels(static_cast<int>(_started.size()) * 2)));
+        ch = Mix_PlayChannel(-1, chunk, 0);
+    }
+    if (ch < 0 || static_cast<size_t>(ch) >= _started.size()) {
+        log(LogLevel::Warning, "Could not play %s: %s", path.c_str(), Mix_GetError());
+        return kInvalidAudioId;
+    }
+    Mix_Volume(ch, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    int id = beginPlayback(path);
+    _started[ch].push_back(id);
+    _channelById[id] = ch;
+    return id;
+}
+
+void SdlAudioEngine::stop(int id) {
+    int ch = channelOf(id);
+    endPlayback(id); // first, so the halt's "done" finds no call-back
+    if (ch >= 0) Mix_HaltChannel(ch);
+}
+
+void SdlAudioEngine::pause(int id) {
+    if (int ch = channelOf(id); ch >= 0) Mix_Pause(ch);
+}
+
+void SdlAudioEngine::resume(int id) {
+    if (int ch = channelOf(id); ch >= 0) Mix_Resume(ch);
+}
+
+void SdlAudioEngine::uncache(const std::string& path) {
+    auto it = _chunks.find(path);
+    if (it == _chunks.end()) return;
+    for (int id : playbacksOf(path))
+        stop(id);
+    Mix_FreeChunk(it->second);
+    _chunks.erase(it);
+}
+
+} // namespace eng

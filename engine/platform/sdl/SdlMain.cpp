@@ -1,0 +1,337 @@
+// runMain for the desktop window and for headless runs. One frame of the loop: script events that
+// are due, audio completions, the stage's step, then drawing. Headless runs use dt = 1/60 exactly and
+// do not wait; the window runs the same fixed steps paced by real time.
+#include "engine/platform/Main.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Stage.h"
+#include "engine/core/Texture.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Script.h"
+#include "engine/platform/StateReport.h"
+#include "engine/platform/sdl/GlWindow.h"
+#include "engine/platform/sdl/SdlAudioEngine.h"
+#include "engine/platform/sdl/SdlHost.h"
+#include "engine/platform/sdl/SdlInput.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RendererGraphics.h"
+
+#include <SDL2/SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef SLIDETOWN_VERSION
+#define SLIDETOWN_VERSION "0"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace eng {
+namespace {
+
+constexpr double kFrameTime = 1.0 / 60.0;
+
+std::string executableDir(const char* argv0) {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(argv0, ec);
+    return exe.parent_path().string();
+}
+
+// The directory holding res/: beside the binary (a build tree) or ../share/slidetown (an install).
+std::string findResourceRoot(const std::string& exeDir) {
+    std::error_code ec;
+    for (const fs::path& p : {fs::path(exeDir), fs::path(exeDir) / ".." / "share" / "slidetown"})
+        if (fs::is_directory(p / "res", ec)) return fs::weakly_canonical(p, ec).string();
+    return exeDir;
+}
+
+std::string defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/slidetown";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/slidetown";
+}
+
+// Creates the parents as needed and the directory itself private to the user.
+bool makePrivateDir(const std::string& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    auto parent = fs::path(dir).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    return ::mkdir(dir.c_str(), 0700) == 0 || (errno == EEXIST && fs::is_directory(dir, ec));
+}
+
+// Where the frame goes inside the drawable: the frame's aspect kept, centred.
+struct Present {
+    int x = 0, y = 0, w = 1, h = 1;
+};
+Present fitFrame(Size frame, Size drawable) {
+    float s = std::min(drawable.width / frame.width, drawable.height / frame.height);
+    Present p;
+    p.w = std::max(1, static_cast<int>(std::lround(frame.width * s)));
+    p.h = std::max(1, static_cast<int>(std::lround(frame.height * s)));
+    p.x = (static_cast<int>(drawable.width) - p.w) / 2;
+    p.y = (static_cast<int>(drawable.height) - p.h) / 2;
+    return p;
+}
+
+class Runner {
+public:
+    Runner(const Options& o, Application& app) : _opt(o), _app(app) {}
+    int run(std::vector<ScriptEvent> script);
+
+private:
+    bool setUp();
+    void tearDown();
+    bool tick(); // one frame of game time; false when the run should end
+    void draw();
+    bool screenshot(const std::string& file);
+    void syncFrameSize();
+
+    const Options& _opt;
+    Application& _app;
+    GlWindow _window;
+    std::unique_ptr<Renderer> _renderer;
+    std::unique_ptr<ScriptPlayer> _player;
+    DrawList _list;
+    uint64_t _frame = 0;
+    bool _quit = false;
+    Size _fixedFrame;
+};
+
+bool Runner::setUp() {
+    GlWindow::Config wc;
+    wc.headless = _opt.headless;
+    if (_opt.headless) {
+        // Frames are drawn into offscreen targets; the window's own surface stays tiny.
+        wc.width = wc.height = 16;
+    } else if (_opt.width > 0) {
+        wc.width = _opt.width, wc.height = _opt.height;
+    }
+    if (!_window.open(wc)) return false;
+    _renderer = std::make_unique<Renderer>();
+    if (!_renderer->init()) return false;
+
+    if (_opt.width > 0)
+        _fixedFrame = {static_cast<float>(_opt.width), static_cast<float>(_opt.height)};
+    else if (_opt.headless)
+        _fixedFrame = {1080, 1920};
+
+    Platform& p = platform();
+    p.setHeadless(_opt.headless);
+    p.setDevice(std::make_unique<FixedDevice>(!_opt.lang.empty() ? _opt.lang : detectDeviceLanguage()));
+    p.setGraphics(std::make_unique<RendererGraphics>(*_renderer));
+    if (_opt.headless) {
+        p.setHost(std::make_unique<RecordingHost>());
+        p.setAudio(std::make_unique<NullAudioEngine>());
+    } else {
+        p.setHost(std::make_unique<SdlHost>());
+        if (auto audio = SdlAudioEngine::open())
+            p.setAudio(std::move(audio));
+        else
+            p.setAudio(std::make_unique<NullAudioEngine>());
+    }
+    p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
+
+    Stage& st = stage();
+    st.onViewTitle = [this](const std::string& title) { _window.setTitle(title); };
+    syncFrameSize();
+    st.setApplication(&_app);
+    return true;
+}
+
+void Runner::syncFrameSize() {
+    Size frame = _fixedFrame.width > 0 ? _fixedFrame : _window.drawableSize();
+    if (frame.width >= 1 && frame.height >= 1 && !(frame == stage().frameSize())) stage().setFrameSize(frame);
+}
+
+void Runner::tearDown() {
+    // Nodes and pictures go while the context that holds their textures is still there.
+    Stage::reset();
+    textureCache().clear();
+    platform().reset();
+    _renderer.reset();
+    _window.close();
+}
+
+bool Runner::screenshot(const std::string& file) {
+    Stage& st = stage();
+    st.buildDrawList(_list);
+    auto img = _renderer->renderToImage(_list, st.visibleRect(), st.scale(), {0, 0, 0, 255});
+    auto parent = fs::path(file).parent_path();
+    if (!parent.empty()) files().createDirectory(parent.string());
+    if (!img || !savePng(*img, file)) {
+        log(LogLevel::Error, "Screenshot failed: %s", file.c_str());
+        return false;
+    }
+    log(LogLevel::Info, "Screenshot %s (%dx%d)", file.c_str(), img->width, img->height);
+    return true;
+}
+
+bool Runner::tick() {
+    if (_player) {
+        _player->tick(static_cast<double>(_frame) * kFrameTime);
+        if (_quit) return false;
+    }
+    platform().audio().dispatchCompletions();
+    stage().step(kFrameTime);
+    ++_frame;
+    if (stage().hasEnded()) return false;
+    if (_opt.frames && _frame >= *_opt.frames) return false;
+    // Without --frames a headless script run ends once the script has nothing left to do.
+    if (_opt.headless && _player && !_opt.frames && _player->finished()) return false;
+    return true;
+}
+
+void Runner::draw() {
+    Stage& st = stage();
+    Size drawable = _window.drawableSize();
+    Present p = fitFrame(st.frameSize(), drawable);
+    st.buildDrawList(_list);
+    // The clear covers the whole drawable, so letterbox bands are black too.
+    _renderer->beginFrame(p.x, p.y, p.w, p.h, {0, 0, 0, 255});
+    _renderer->draw(_list, st.visibleRect());
+    _window.swap();
+}
+
+int Runner::run(std::vector<ScriptEvent> script) {
+    if (!setUp()) {
+        tearDown();
+        return 1;
+    }
+    if (!_opt.script.empty()) {
+        ScriptPlayer::Hooks hooks;
+        hooks.screenshot = [this](const std::string& f) { return screenshot(f); };
+        hooks.dump = [this](const std::string& f) {
+            return writeStateReport(f, _frame, static_cast<double>(_frame) * kFrameTime);
+        };
+        hooks.quit = [this] { _quit = true; };
+        _player = std::make_unique<ScriptPlayer>(std::move(script), std::move(hooks));
+    }
+    if (!stage().launch()) log(LogLevel::Warning, "The application reported a failed launch");
+
+    SdlInput input([this](Vec2 wp) {
+        Size win = _window.windowSize(), drawable = _window.drawableSize();
+        Vec2 d{wp.x * drawable.width / std::max(1.0f, win.width),
+               wp.y * drawable.height / std::max(1.0f, win.height)};
+        Present p = fitFrame(stage().frameSize(), drawable);
+        Size f = stage().frameSize();
+        return Vec2{(d.x - p.x) * f.width / p.w, (d.y - p.y) * f.height / p.h};
+    });
+
+    bool running = !(_opt.frames && *_opt.frames == 0);
+    if (_opt.headless) {
+        SDL_Event e;
+        while (running) {
+            while (SDL_PollEvent(&e)) {
+                SdlInput::Outcome out;
+                input.handle(e, _window.windowSize(), out);
+                if (out.quit) running = false;
+            }
+            if (!running) break;
+            running = tick();
+            // Build the draw list each frame, as a window would, so labels and nodes draw as usual.
+            stage().buildDrawList(_list);
+        }
+    } else {
+        Uint64 freq = SDL_GetPerformanceFrequency(), last = SDL_GetPerformanceCounter();
+        double pending = kFrameTime; // first frame at once
+        while (running) {
+            SDL_Event e;
+            // In the background nothing moves; wait for events instead of spinning.
+            bool idle = input.inBackground() && !stage().isLoopRunning();
+            if (idle ? SDL_WaitEventTimeout(&e, 100) : SDL_PollEvent(&e)) {
+                do {
+                    SdlInput::Outcome out;
+                    input.handle(e, _window.windowSize(), out);
+                    if (out.quit) running = false;
+                    if (out.resized) syncFrameSize();
+                } while (SDL_PollEvent(&e));
+            }
+            if (!running) break;
+            Uint64 now = SDL_GetPerformanceCounter();
+            pending += static_cast<double>(now - last) / static_cast<double>(freq);
+            last = now;
+            // Fixed steps; after a long stall (debugger, suspend) drop the backlog rather than race.
+            if (pending > 0.25) pending = kFrameTime;
+            int steps = 0;
+            while (running && pending >= kFrameTime) {
+                pending -= kFrameTime;
+                running = tick();
+                ++steps;
+            }
+            if (!running) break;
+            if (steps > 0) draw();
+            if (!_window.vsync() || steps == 0) SDL_Delay(1);
+        }
+    }
+
+    int code = stage().hasEnded() ? stage().exitCode() : 0;
+    if (_player && _player->failures() > 0 && code == 0) code = 1;
+    tearDown();
+    return code;
+}
+
+} // namespace
+
+int runMain(int argc, char** argv, Application& app) {
+    std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "slidetown";
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string error;
+    auto opt = parseCommandLine(args, error);
+    if (!opt) {
+        std::fprintf(stderr, "%s: %s (try --help)\n", program.c_str(), error.c_str());
+        return 2;
+    }
+    if (opt->help) {
+        std::fputs(usageText(program).c_str(), stdout);
+        return 0;
+    }
+    if (opt->version) {
+        std::printf("%s %s\n", program.c_str(), SLIDETOWN_VERSION);
+        return 0;
+    }
+    std::vector<ScriptEvent> script;
+    if (!opt->script.empty()) {
+        auto text = files().readFile(opt->script, 16u << 20);
+        if (!text) {
+            std::fprintf(stderr, "%s: cannot read script '%s'\n", program.c_str(), opt->script.c_str());
+            return 2;
+        }
+        auto parsed = parseScript(*text, error);
+        if (!parsed) {
+            std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), opt->script.c_str(), error.c_str());
+            return 2;
+        }
+        script = std::move(*parsed);
+    }
+
+    files().setResourceRoot(findResourceRoot(executableDir(argc > 0 ? argv[0] : "")));
+    std::string dataDir = opt->dataDir.empty() ? defaultDataDir() : opt->dataDir;
+    if (!makePrivateDir(dataDir))
+        log(LogLevel::Error, "Could not create the data directory %s", dataDir.c_str());
+    files().setWritablePath(dataDir);
+
+    // Headless runs are reproducible by default; a window gets a fresh game each time.
+    uint64_t seed = opt->seed ? *opt->seed : (opt->headless ? 1 : std::random_device{}());
+    random().seed(seed);
+    log(LogLevel::Debug, "Seed %llu, resources in %s, data in %s", static_cast<unsigned long long>(seed),
+        files().resourceRoot().c_str(), files().writablePath().c_str());
+
+    Runner runner(*opt, app);
+    return runner.run(std::move(script));
+}
+
+} // namespace eng

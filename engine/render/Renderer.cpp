@@ -1,0 +1,323 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Texture.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace eng {
+namespace {
+
+// GLES 2 indexes with 16 bits; 4096 quads keep the index buffer small and well inside that range.
+constexpr int kMaxBatchQuads = 4096;
+
+const char* kVertexShader = R"(
+attribute vec2 aPos;
+attribute vec2 aUv;
+attribute vec4 aColor;
+uniform vec4 uView; // origin x, origin y, 2 / width, 2 / height
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    gl_Position = vec4((aPos - uView.xy) * uView.zw - 1.0, 0.0, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+}
+)";
+
+const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTex;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    gl_FragColor = texture2D(uTex, vUv) * vColor;
+}
+)";
+
+GLuint compile(GLenum type, const char* src) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        log(LogLevel::Error, "Shader does not compile: %s", info);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+// Texture ids the renderer deleted since the last bind; the bind cache must forget them.
+bool gTextureDeleted = false;
+
+} // namespace
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    // Textures outliving the context must not call into GL any more.
+    Texture::onRelease = nullptr;
+    if (_program) glDeleteProgram(_program);
+    if (_vbo) glDeleteBuffers(1, &_vbo);
+    if (_ibo) glDeleteBuffers(1, &_ibo);
+}
+
+bool Renderer::init() {
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return false;
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glBindAttribLocation(prog, 0, "aPos");
+    glBindAttribLocation(prog, 1, "aUv");
+    glBindAttribLocation(prog, 2, "aColor");
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetProgramInfoLog(prog, sizeof info, nullptr, info);
+        log(LogLevel::Error, "Shader program does not link: %s", info);
+        glDeleteProgram(prog);
+        return false;
+    }
+    _program = prog;
+    _locProjection = glGetUniformLocation(prog, "uView");
+    _locSampler = glGetUniformLocation(prog, "uTex");
+
+    std::vector<GLushort> indices;
+    indices.reserve(kMaxBatchQuads * 6);
+    for (int q = 0; q < kMaxBatchQuads; ++q) {
+        auto b = static_cast<GLushort>(q * 4);
+        // Corners come as bottom-left, bottom-right, top-left, top-right.
+        for (GLushort i :
+             {b, GLushort(b + 1), GLushort(b + 2), GLushort(b + 2), GLushort(b + 1), GLushort(b + 3)})
+            indices.push_back(i);
+    }
+    glGenBuffers(1, &_ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                 indices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &_vbo);
+    _batch.reserve(kMaxBatchQuads * 4);
+
+    GLint maxTex = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    GLint maxView[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxView);
+    _maxTextureSize = std::max(64, std::min({maxTex, maxView[0], maxView[1]}));
+
+    Texture::onRelease = [](uint32_t id) {
+        GLuint name = id;
+        glDeleteTextures(1, &name);
+        gTextureDeleted = true;
+    };
+    return glGetError() == GL_NO_ERROR;
+}
+
+void Renderer::beginFrame(int x, int y, int width, int height, Color4B clear) {
+    _stats = {};
+    glViewport(x, y, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    // The target holds premultiplied colour (see setBlend), so the clear colour is premultiplied too.
+    float a = clear.a / 255.0f;
+    glClearColor(clear.r / 255.0f * a, clear.g / 255.0f * a, clear.b / 255.0f * a, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+bool Renderer::bindTexture(Texture* tex) {
+    if (!tex || tex->image().empty()) return false;
+    if (gTextureDeleted) {
+        gTextureDeleted = false;
+        _boundId = 0;
+    }
+    if (tex->gpu.id == 0 || tex->gpu.version != tex->version()) {
+        if (tex->gpu.id == 0) {
+            GLuint id = 0;
+            glGenTextures(1, &id);
+            tex->gpu.id = id;
+        }
+        glBindTexture(GL_TEXTURE_2D, tex->gpu.id);
+        ++_stats.textureBinds;
+        _boundId = tex->gpu.id;
+        // Non-power-of-two sizes are fine in GLES 2 with clamping and no mipmaps.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const Image& img = tex->image();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.pixels.data());
+        tex->gpu.version = tex->version();
+        return true;
+    }
+    if (_boundId != tex->gpu.id) {
+        glBindTexture(GL_TEXTURE_2D, tex->gpu.id);
+        ++_stats.textureBinds;
+        _boundId = tex->gpu.id;
+    }
+    return true;
+}
+
+void Renderer::setBlend(BlendMode mode) {
+    if (_blendSet && mode == _blend) return;
+    _blend = mode;
+    _blendSet = true;
+    glEnable(GL_BLEND);
+    // Colour blends straight alpha over the target; alpha accumulates as a + (1 - a) dst, so a
+    // transparent target ends up holding premultiplied colour with the right coverage, which the
+    // read-back divides out again. On an opaque target both are the ordinary "over".
+    if (mode == BlendMode::Additive)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void Renderer::flush() {
+    if (_batch.empty()) return;
+    if (bindTexture(_batchTexture)) {
+        glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batch.size() * sizeof(GpuVertex)),
+                     _batch.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+        const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, x)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, u)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, r)));
+        const auto quads = static_cast<int>(_batch.size() / 4);
+        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        ++_stats.drawCalls;
+        _stats.vertices += static_cast<int>(_batch.size());
+        _stats.quads += quads;
+    }
+    _batch.clear();
+}
+
+void Renderer::draw(const DrawList& list, const Rect& view) {
+    if (!_program || view.size.width <= 0 || view.size.height <= 0) return;
+    glUseProgram(_program);
+    glUniform4f(_locProjection, view.minX(), view.minY(), 2.0f / view.size.width, 2.0f / view.size.height);
+    glUniform1i(_locSampler, 0);
+    glActiveTexture(GL_TEXTURE0);
+    _blendSet = false;
+    _boundId = 0; // someone else may have bound textures since the last frame
+    _batchTexture = nullptr;
+    for (const Quad& q : list.quads()) {
+        if (!q.texture) continue;
+        bool sameBatch = !_batch.empty() && q.texture == _batchTexture && q.blend == _blend;
+        if (!sameBatch || _batch.size() >= kMaxBatchQuads * 4) {
+            flush();
+            setBlend(q.blend);
+            _batchTexture = q.texture;
+        }
+        for (const Vertex& v : q.v)
+            _batch.push_back({v.x, v.y, v.u, v.v, v.color.r, v.color.g, v.color.b, v.color.a});
+    }
+    flush();
+    _batchTexture = nullptr;
+}
+
+std::optional<Image> Renderer::renderToImage(const DrawList& list, const Rect& view, float scale,
+                                             Color4B clear) {
+    if (!_program) {
+        log(LogLevel::Error, "Renderer is not initialised");
+        return std::nullopt;
+    }
+    int w = static_cast<int>(std::lround(view.size.width * scale));
+    int h = static_cast<int>(std::lround(view.size.height * scale));
+    if (w < 1 || h < 1 || w > _maxTextureSize || h > _maxTextureSize) {
+        log(LogLevel::Error, "Cannot render a %dx%d picture (limit %d)", w, h, _maxTextureSize);
+        return std::nullopt;
+    }
+    GLint prevFbo = 0, prevViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    glGetIntegerv(GL_VIEWPORT, prevViewport);
+
+    GLuint tex = 0, fbo = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    _boundId = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    std::optional<Image> result;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        log(LogLevel::Error, "Offscreen target %dx%d is not complete", w, h);
+    } else {
+        RenderStats saved = _stats;
+        beginFrame(0, 0, w, h, clear);
+        draw(list, view);
+        _stats = saved;
+        Image img = Image::blank(w, h);
+        std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        // GL's first row is the bottom one; the image's is the top. Undo the premultiplication.
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = &rows[static_cast<size_t>(h - 1 - y) * w * 4];
+            uint8_t* dst = img.at(0, y);
+            for (int x = 0; x < w * 4; x += 4) {
+                unsigned a = src[x + 3];
+                for (int c = 0; c < 3; ++c)
+                    dst[x + c] = a == 0 ? 0
+                                 : a == 255
+                                     ? src[x + c]
+                                     : static_cast<uint8_t>(std::min(255u, (src[x + c] * 255u + a / 2) / a));
+                dst[x + 3] = static_cast<uint8_t>(a);
+            }
+        }
+        result = std::move(img);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+    glViewport(prevViewport[0], prevViewport[1], prevViewport[2], prevViewport[3]);
+    return result;
+}
+
+std::optional<Image> Renderer::renderNode(Node& node, float scale) {
+    DrawList list;
+    node.visit(list, Affine{}, 255);
+    if (list.size() == 0 || scale <= 0) {
+        log(LogLevel::Warning, "Nothing to render for node '%s'", node.name().c_str());
+        return std::nullopt;
+    }
+    float x0 = list.quads()[0].v[0].x, x1 = x0, y0 = list.quads()[0].v[0].y, y1 = y0;
+    for (const Quad& q : list.quads())
+        for (const Vertex& v : q.v) {
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        }
+    // Snap the box to whole pixels so edges are not resampled.
+    x0 = std::floor(x0 * scale) / scale, y0 = std::floor(y0 * scale) / scale;
+    x1 = std::ceil(x1 * scale) / scale, y1 = std::ceil(y1 * scale) / scale;
+    return renderToImage(list, {x0, y0, x1 - x0, y1 - y0}, scale);
+}
+
+} // namespace eng

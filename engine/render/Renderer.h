@@ -1,0 +1,78 @@
+// The GLES 2.0 renderer: draws a DrawList in order, batching quads so that a new draw call starts only
+// when the texture or the blend mode changes; uploads textures on first use (and again when their
+// version changes) and deletes them through Texture::onRelease; renders into an offscreen target and
+// reads it back as an RGBA image. Needs a current GLES 2 context; knows nothing of SDL.
+#pragma once
+
+#include "engine/core/DrawList.h"
+#include "engine/core/Image.h"
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace eng {
+
+class Node;
+class Texture;
+
+struct RenderStats {
+    int drawCalls = 0;
+    int textureBinds = 0;
+    int vertices = 0;
+    int quads = 0;
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shader and makes the buffers; false (logged) when the context cannot.
+    bool init();
+    bool ready() const { return _program != 0; }
+
+    // Starts a frame on the current framebuffer: viewport in pixels, cleared to `clear`, stats reset.
+    void beginFrame(int x, int y, int width, int height, Color4B clear);
+    // Draws the list so that the design rectangle `view` fills the viewport. Adds to the stats.
+    void draw(const DrawList& list, const Rect& view);
+    // What the frame drew since beginFrame.
+    const RenderStats& stats() const { return _stats; }
+
+    // Renders the list's `view` rectangle into an image of (view size × scale) pixels: straight alpha,
+    // rows top to bottom, `clear` where nothing was drawn. nullopt (logged) when the target cannot be
+    // made.
+    std::optional<Image> renderToImage(const DrawList& list, const Rect& view, float scale,
+                                       Color4B clear = {0, 0, 0, 0});
+    // The node and its subtree in its parent's space, cropped to the box of what it draws.
+    std::optional<Image> renderNode(Node& node, float scale);
+
+    // The largest side of a texture or offscreen target.
+    int maxTextureSize() const { return _maxTextureSize; }
+
+private:
+    // Uploads when needed and binds; false when the texture has no pixels.
+    bool bindTexture(Texture* tex);
+    void setBlend(BlendMode mode);
+    void flush();
+
+    uint32_t _program = 0;
+    int _locProjection = -1, _locSampler = -1;
+    uint32_t _vbo = 0, _ibo = 0;
+    int _maxTextureSize = 2048;
+    struct GpuVertex {
+        float x, y, u, v;
+        uint8_t r, g, b, a;
+    };
+    std::vector<GpuVertex> _batch;
+    Texture* _batchTexture = nullptr;
+    uint32_t _boundId = 0;
+    BlendMode _blend = BlendMode::Normal;
+    bool _blendSet = false;
+    RenderStats _stats;
+};
+
+} // namespace eng

@@ -1,0 +1,20 @@
+// The Graphics service on top of the GL renderer.
+#pragma once
+
+#include "engine/platform/Graphics.h"
+#include "engine/render/Renderer.h"
+
+namespace eng {
+
+class RendererGraphics : public Graphics {
+public:
+    explicit RendererGraphics(Renderer& renderer) : _renderer(renderer) {}
+    std::optional<Image> renderNode(Node& node, float scale) override {
+        return _renderer.renderNode(node, scale);
+    }
+
+private:
+    Renderer& _renderer;
+};
+
+} // namespace eng

@@ -11,5 +11,4 @@ bool drawThingArt(cairo_t*, const ArtEntry&) {
 namespace assetgen {
 void drawVehicleAt(cairo_t*, double, double, double, int, int) {}
 void drawDecorationAt(cairo_t*, double, double, double, int, int) {}
-void drawBlockAt(cairo_t*, double, double, double, int, int, int, bool) {}
 } // namespace assetgen

@@ -336,7 +336,7 @@ inline std::vector<ArtEntry> artManifest() {
     add("ui/help_en.png", 288, 288, Art::Help, 0);
     add("ui/help_kr.png", 288, 288, Art::Help, 1);
     for (int i = 1; i <= 4; ++i)
-        add("ui/main_build_" + std::to_string(i) + ".png", 2 * kCell, 150, Art::Showcase, i);
+        add("ui/main_build_" + std::to_string(i) + ".png", 2 * kCell, 170, Art::Showcase, i);
 
     // Reward thumbnails.
     const char* thumbs[] = {"sedan",   "busstop",   "traffic", "streetlamp", "schoolbus",

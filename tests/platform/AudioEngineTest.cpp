@@ -1,0 +1,196 @@
+#include "PlatformTestSupport.h"
+
+#include "engine/core/Files.h"
+#include "engine/platform/FakeAudioEngine.h"
+#include "engine/platform/sdl/SdlAudioEngine.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace eng;
+
+namespace {
+
+struct Completed {
+    int id;
+    std::string path;
+    std::thread::id thread;
+};
+
+TEST(FakeAudioEngineTest, CompletionRunsOnTheDispatchingThreadOnlyWhenDispatched) {
+    FakeAudioEngine audio;
+    std::vector<Completed> done;
+    int id = audio.play("res/sounds/music_track_01.mp3", 1.0f);
+    ASSERT_NE(id, kInvalidAudioId);
+    audio.setFinishCallback(id, [&](int i, const std::string& p) {
+        done.push_back({i, p, std::this_thread::get_id()});
+    });
+
+    // The "device" reports the end from its own thread, as a mixer does.
+    std::thread device([&] { audio.finish(id); });
+    device.join();
+    EXPECT_TRUE(done.empty());
+    audio.dispatchCompletions();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].id, id);
+    EXPECT_EQ(done[0].path, "res/sounds/music_track_01.mp3");
+    EXPECT_EQ(done[0].thread, std::this_thread::get_id());
+    EXPECT_FALSE(audio.isActive(id));
+    audio.dispatchCompletions();
+    EXPECT_EQ(done.size(), 1u); // once only
+}
+
+TEST(FakeAudioEngineTest, StoppedPlaybacksNeverComplete) {
+    FakeAudioEngine audio;
+    int calls = 0;
+    auto count = [&](int, const std::string&) { ++calls; };
+
+    int a = audio.play("a.mp3");
+    audio.setFinishCallback(a, count);
+    audio.stop(a);
+    audio.finish(a);
+    audio.dispatchCompletions();
+
+    // Ended on the device but stopped before the frame delivered it.
+    int b = audio.play("b.mp3");
+    audio.setFinishCallback(b, count);
+    audio.finish(b);
+    audio.stop(b);
+    audio.dispatchCompletions();
+
+    // Released from the cache while playing.
+    int c = audio.play("c.mp3");
+    audio.setFinishCallback(c, count);
+    audio.uncache("c.mp3");
+    audio.finish(c);
+    audio.dispatchCompletions();
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(audio.isActive(c));
+}
+
+TEST(FakeAudioEngineTest, ACompletionMayStartTheNextTrack) {
+    FakeAudioEngine audio;
+    std::vector<std::string> order;
+    std::function<void(int)> playTrack = [&](int n) {
+        std::string path = "track" + std::to_string(n) + ".mp3";
+        int id = audio.play(path);
+        audio.setFinishCallback(id, [&, n](int, const std::string& p) {
+            order.push_back(p);
+            playTrack(n % 4 + 1);
+        });
+    };
+    playTrack(1);
+    for (int i = 0; i < 5; ++i) {
+        int current = audio.calls().back().id;
+        audio.finish(current);
+        audio.dispatchCompletions();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"track1.mp3", "track2.mp3", "track3.mp3", "track4.mp3",
+                                               "track1.mp3"}));
+    int last = audio.calls().back().id;
+    audio.pause(last);
+    EXPECT_TRUE(audio.isPaused(last));
+    audio.resume(last);
+    EXPECT_FALSE(audio.isPaused(last));
+}
+
+TEST(NullAudioEngineTest, PlaysExistingFilesThatNeverEndByThemselves) {
+    test::ScratchDir dir;
+    ASSERT_TRUE(files().writeFileAtomic(dir.file("beep.mp3"), "not really audio"));
+    NullAudioEngine audio;
+    EXPECT_EQ(audio.play(dir.file("missing.mp3")), kInvalidAudioId);
+    int id = audio.play(dir.file("beep.mp3"));
+    ASSERT_NE(id, kInvalidAudioId);
+    bool called = false;
+    audio.setFinishCallback(id, [&](int, const std::string&) { called = true; });
+    for (int i = 0; i < 10; ++i)
+        audio.dispatchCompletions();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(audio.isActive(id));
+    audio.stop(id);
+    EXPECT_FALSE(audio.isActive(id));
+}
+
+// 16-bit mono PCM of the given length.
+std::string wav(double seconds, int rate = 22050) {
+    auto samples = static_cast<uint32_t>(seconds * rate);
+    std::string out;
+    auto u32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    out += "RIFF";
+    u32(36 + samples * 2);
+    out += "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    out += "data";
+    u32(samples * 2);
+    for (uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<uint16_t>((i % 50) * 400));
+    return out;
+}
+
+// The mixer on SDL's dummy driver: no speakers, but real timing and a real audio thread.
+class SdlAudioEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio = SdlAudioEngine::open();
+        if (!audio) GTEST_SKIP() << "no dummy audio device";
+        ASSERT_TRUE(files().writeFileAtomic(dir.file("short.wav"), wav(0.05)));
+        ASSERT_TRUE(files().writeFileAtomic(dir.file("long.wav"), wav(5)));
+    }
+    void TearDown() override { audio.reset(); }
+
+    // Pumps the frame loop's part until `pred` holds or two seconds pass.
+    template <class P> bool pumpUntil(P pred) {
+        for (int i = 0; i < 200 && !pred(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            audio->dispatchCompletions();
+        }
+        return pred();
+    }
+
+    test::ScratchDir dir;
+    std::unique_ptr<SdlAudioEngine> audio;
+};
+
+TEST_F(SdlAudioEngineTest, ATrackThatEndsCompletesOnTheFrameThread) {
+    std::vector<Completed> done;
+    int id = audio->play(dir.file("short.wav"), 0.5f);
+    ASSERT_NE(id, kInvalidAudioId);
+    audio->setFinishCallback(id, [&](int i, const std::string& p) {
+        done.push_back({i, p, std::this_thread::get_id()});
+    });
+    ASSERT_TRUE(pumpUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done[0].id, id);
+    EXPECT_EQ(done[0].path, dir.file("short.wav"));
+    EXPECT_EQ(done[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(SdlAudioEngineTest, StopPauseAndUncacheDoNotComplete) {
+    int calls = 0;
+    int a = audio->play(dir.file("long.wav"));
+    int b = audio->play(dir.file("long.wav"));
+    ASSERT_NE(a, kInvalidAudioId);
+    ASSERT_NE(b, kInvalidAudioId);
+    audio->setFinishCallback(a, [&](int, const std::string&) { ++calls; });
+    audio->setFinishCallback(b, [&](int, const std::string&) { ++calls; });
+    audio->pause(a);
+    audio->resume(a);
+    audio->stop(a);
+    EXPECT_FALSE(audio->isActive(a));
+    EXPECT_TRUE(audio->isActive(b));
+    audio->uncache(dir.file("long.wav"));
+    EXPECT_FALSE(audio->isActive(b));
+    // A short sound played afterwards on a freed channel still completes, and only it.
+    int c = audio->play(dir.file("short.wav"));
+    audio->setFinishCallback(c, [&](int, const std::string&) { calls += 100; });
+    EXPECT_TRUE(pumpUntil([&] { return calls != 0; }));
+    EXPECT_EQ(calls, 100);
+    EXPECT_EQ(audio->play(dir.file("missing.wav")), kInvalidAudioId);
+}
+
+} // namespace

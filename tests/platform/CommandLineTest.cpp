@@ -1,0 +1,131 @@
+#include "PlatformTestSupport.h"
+
+#include "engine/platform/CommandLine.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+using namespace eng;
+
+namespace {
+
+TEST(CommandLineTest, ReadsEveryOption) {
+    std::string error;
+    auto o = parseCommandLine({"--headless", "--size", "1080x1920", "--lang", "ko", "--data-dir", "/tmp/d",
+                               "--seed", "42", "--script", "s.txt", "--frames", "120"},
+                              error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
+    EXPECT_EQ(o->width, 1080);
+    EXPECT_EQ(o->height, 1920);
+    EXPECT_EQ(o->lang, "ko");
+    EXPECT_EQ(o->dataDir, "/tmp/d");
+    EXPECT_EQ(o->seed, 42u);
+    EXPECT_EQ(o->script, "s.txt");
+    EXPECT_EQ(o->frames, 120u);
+
+    o = parseCommandLine({"--size=320x480", "--frames=0", "--help", "--version"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->width, 320);
+    EXPECT_EQ(o->frames, 0u);
+    EXPECT_TRUE(o->help && o->version);
+
+    o = parseCommandLine({}, error);
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->headless);
+    EXPECT_EQ(o->width, 0);
+    EXPECT_FALSE(o->seed);
+    EXPECT_FALSE(o->frames);
+}
+
+TEST(CommandLineTest, BadArgumentsGiveOneLineErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--fast"}, "unknown option '--fast'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"game.txt"}, "unexpected argument 'game.txt'"},
+        {{"--size"}, "option '--size' needs a size WxH"},
+        {{"--size", "1080"}, "bad size '1080'"},
+        {{"--size", "0x100"}, "bad size '0x100'"},
+        {{"--size", "10x-5"}, "bad size '10x-5'"},
+        {{"--lang", "fr"}, "unknown language 'fr'"},
+        {{"--seed", "abc"}, "bad seed 'abc'"},
+        {{"--seed", "-3"}, "bad seed '-3'"},
+        {{"--frames", "1.5"}, "bad frame count '1.5'"},
+        {{"--script"}, "option '--script' needs a file"},
+        {{"--headless=yes"}, "option '--headless' takes no value"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseCommandLine(c.args, error)) << c.args[0];
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << "got: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+// The demo program end to end: exit codes, messages and the files a script asks for.
+class ProgramTest : public ::testing::Test {
+protected:
+    struct Result {
+        int code;
+        std::string err;
+    };
+    Result run(const std::string& args) {
+        std::string errFile = dir.file("stderr.txt");
+        std::string cmd = "cd '" + dir.path().string() + "' && '" + std::string(SLIDETOWN_RES_ROOT) +
+                          "/slidetown_demo' " + args + " 2>'" + errFile + "' >/dev/null";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(errFile);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {std::istreambuf_iterator<char>(in), {}}};
+    }
+    void SetUp() override {
+        if (!std::filesystem::exists(std::string(SLIDETOWN_RES_ROOT) + "/slidetown_demo"))
+            GTEST_SKIP() << "slidetown_demo not built";
+    }
+    test::ScratchDir dir;
+};
+
+TEST_F(ProgramTest, BadOptionsAndScriptsExitWithTwo) {
+    auto r = run("--bogus");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("unknown option '--bogus'"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+
+    std::ofstream(dir.file("bad.txt")) << "at 0 tap 1 2\nat 1 jump\n";
+    r = run("--headless --script bad.txt");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("bad.txt: line 2: unknown command 'jump'"), std::string::npos) << r.err;
+
+    EXPECT_EQ(run("--headless --script missing.txt").code, 2);
+    EXPECT_EQ(run("--help").code, 0);
+    EXPECT_EQ(run("--version").code, 0);
+}
+
+TEST_F(ProgramTest, HeadlessScriptWritesScreenshotsAndStateReports) {
+    std::ofstream(dir.file("run.txt"))
+        << "at 0.5 screenshot shots/a.png\nat 0.5 dump state.json\nat 1 quit\n";
+    auto r = run("--headless --size 180x320 --data-dir data --seed 3 --script run.txt");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto png = files().readFile(dir.file("shots/a.png"));
+    ASSERT_TRUE(png);
+    auto img = decodeImage(*png, "a.png");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width, 180);
+    EXPECT_EQ(img->height, 320);
+    auto report = nlohmann::json::parse(*files().readFile(dir.file("state.json")));
+    EXPECT_EQ(report["frame"], 30);
+    EXPECT_DOUBLE_EQ(report["time"].get<double>(), 0.5);
+    // The data directory is made, private to the user.
+    auto perms = std::filesystem::status(dir.file("data")).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    // --frames stops a run with no script.
+    EXPECT_EQ(run("--headless --frames 5 --data-dir data").code, 0);
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+#include "PlatformTestSupport.h"
+
+#include "engine/core/Sprite.h"
+#include "engine/core/Stage.h"
+#include "engine/core/Texture.h"
+#include "engine/platform/Graphics.h"
+#include "engine/render/RendererGraphics.h"
+
+#include <GLES2/gl2.h>
+
+using namespace eng;
+using test::gl;
+using test::pixelNear;
+
+namespace {
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Stage::reset();
+        ASSERT_TRUE(gl().ready());
+    }
+    void TearDown() override { Stage::reset(); }
+
+    // Draws a node tree over the design rectangle `view` at `scale` pixels per unit.
+    std::optional<Image> render(Node& root, Rect view, float scale = 1, Color4B clear = {0, 0, 0, 0}) {
+        DrawList list;
+        root.visit(list, Affine{}, 255);
+        return gl().renderToImage(list, view, scale, clear);
+    }
+};
+
+std::shared_ptr<Texture> solid(const std::string& key, Color4B c, int w = 4, int h = 4) {
+    Image img = Image::blank(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img.at(x, y);
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return std::make_shared<Texture>(key, std::move(img));
+}
+
+TEST_F(RendererTest, RedQuadIsRedWhereItIsDrawnAndNowhereElse) {
+    Node root;
+    auto* layer = root.addChild(ColorLayer::create({255, 0, 0, 255}, {20, 10}));
+    layer->setPosition(30, 40); // design y up: rows 64-50..64-40 from the top of a 64-high image
+    auto img = render(root, {0, 0, 64, 64});
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->width, 64);
+    ASSERT_EQ(img->height, 64);
+    EXPECT_TRUE(pixelNear(*img, 30, 23, {255, 0, 0, 255}, 0)); // top-left pixel of the quad
+    EXPECT_TRUE(pixelNear(*img, 49, 14, {255, 0, 0, 255}, 0)); // bottom-right pixel of the quad
+    EXPECT_TRUE(pixelNear(*img, 29, 18, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(pixelNear(*img, 50, 18, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(pixelNear(*img, 40, 13, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(pixelNear(*img, 40, 24, {0, 0, 0, 0}, 0));
+}
+
+TEST_F(RendererTest, ViewRectangleAndScalePlaceTheDesignArea) {
+    Node root;
+    root.addChild(ColorLayer::create({0, 0, 255, 255}, {10, 10}))->setPosition(100, 200);
+    // The view starts at (100, 200): the layer fills the bottom-left 10×10 units, 30×30 pixels at 3×.
+    auto img = render(root, {100, 200, 20, 20}, 3);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width, 60);
+    EXPECT_TRUE(pixelNear(*img, 0, 59, {0, 0, 255, 255}, 0));
+    EXPECT_TRUE(pixelNear(*img, 29, 30, {0, 0, 255, 255}, 0));
+    EXPECT_TRUE(pixelNear(*img, 30, 30, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(pixelNear(*img, 29, 29, {0, 0, 0, 0}, 0));
+}
+
+TEST_F(RendererTest, NineSliceKeepsItsCornersAndStretchesTheMiddle) {
+    // 12×12 picture: 3-pixel corners red, edges green, centre blue.
+    Image img = Image::blank(12, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            bool edgeX = x < 3 || x >= 9, edgeY = y < 3 || y >= 9;
+            uint8_t* p = img.at(x, y);
+            p[0] = edgeX && edgeY ? 255 : 0;
+            p[1] = edgeX != edgeY ? 255 : 0;
+            p[2] = !edgeX && !edgeY ? 255 : 0;
+            p[3] = 255;
+        }
+    Node root;
+    auto* s = root.addChild(Sprite::createWithTexture(std::make_shared<Texture>("nine", std::move(img))));
+    s->setCenterRectNormalized({0.25f, 0.25f, 0.5f, 0.5f});
+    s->setAnchorPoint({0, 0});
+    s->setContentSize({60, 40});
+    auto out = render(root, {0, 0, 60, 40});
+    ASSERT_TRUE(out);
+    const Color4B red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    // Corners stay 3 pixels wide wherever they are.
+    for (auto [x, y] : {std::pair{1, 1}, {58, 1}, {1, 38}, {58, 38}})
+        EXPECT_TRUE(pixelNear(*out, x, y, red, 0));
+    for (auto [x, y] : {std::pair{30, 1}, {30, 38}, {1, 20}, {58, 20}})
+        EXPECT_TRUE(pixelNear(*out, x, y, green, 0));
+    EXPECT_TRUE(pixelNear(*out, 30, 20, blue, 0));
+    EXPECT_TRUE(pixelNear(*out, 8, 8, blue, 0)); // just inside the corners
+}
+
+TEST_F(RendererTest, TintAndOpacityMultiply) {
+    struct Case {
+        Color3B tint;
+        uint8_t opacity, parentOpacity;
+        Color4B want; // over opaque black
+    } cases[] = {
+        {{255, 255, 255}, 255, 255, {255, 255, 255, 255}},
+        {{255, 128, 0}, 255, 255, {255, 128, 0, 255}},
+        {{255, 128, 0}, 128, 255, {128, 64, 0, 255}},
+        {{255, 255, 255}, 128, 128, {64, 64, 64, 255}},
+        {{0, 0, 0}, 255, 255, {0, 0, 0, 255}},
+    };
+    auto grey = solid("grey", {255, 255, 255, 255});
+    for (const Case& c : cases) {
+        Node root;
+        auto* parent = root.addChild(Node::create());
+        parent->setOpacity(c.parentOpacity);
+        auto* s = parent->addChild(Sprite::createWithTexture(grey));
+        s->setAnchorPoint({0, 0});
+        s->setColor(c.tint);
+        s->setOpacity(c.opacity);
+        auto img = render(root, {0, 0, 4, 4}, 1, {0, 0, 0, 255});
+        ASSERT_TRUE(img);
+        EXPECT_TRUE(pixelNear(*img, 2, 2, c.want, 2))
+            << "tint " << int(c.tint.r) << "," << int(c.tint.g) << "," << int(c.tint.b) << " opacity "
+            << int(c.opacity) << " parent " << int(c.parentOpacity);
+    }
+}
+
+TEST_F(RendererTest, TranslucentLayersAccumulateAlphaOnATransparentTarget) {
+    Node root;
+    root.addChild(ColorLayer::create({0, 0, 255, 128}, {8, 8}));
+    auto img = render(root, {0, 0, 8, 8});
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 4, 4, {0, 0, 255, 128}, 1));
+
+    // Half red over half blue: coverage 0.75, colour two parts red to one part blue.
+    root.addChild(ColorLayer::create({255, 0, 0, 128}, {8, 8}));
+    img = render(root, {0, 0, 8, 8});
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 4, 4, {170, 0, 85, 191}, 3));
+}
+
+TEST_F(RendererTest, BatchesBreakOnlyWhenTextureOrBlendChanges) {
+    auto a = solid("a", {255, 0, 0, 255}), b = solid("b", {0, 255, 0, 255});
+    auto quad = [](Texture* t, BlendMode m) {
+        Quad q{t, m, {}};
+        q.v[0] = {0, 0, 0, 1, {}}, q.v[1] = {1, 0, 1, 1, {}}, q.v[2] = {0, 1, 0, 0, {}},
+        q.v[3] = {1, 1, 1, 0, {}};
+        return q;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Texture*, BlendMode>> quads;
+        int drawCalls;
+    } cases[] = {
+        {"one texture",
+         {{a.get(), BlendMode::Normal}, {a.get(), BlendMode::Normal}, {a.get(), BlendMode::Normal}},
+         1},
+        {"alternating",
+         {{a.get(), BlendMode::Normal}, {b.get(), BlendMode::Normal}, {a.get(), BlendMode::Normal}},
+         3},
+        {"runs",
+         {{a.get(), BlendMode::Normal}, {a.get(), BlendMode::Normal}, {b.get(), BlendMode::Normal}},
+         2},
+        {"blend",
+         {{a.get(), BlendMode::Normal}, {a.get(), BlendMode::Additive}, {a.get(), BlendMode::Additive}},
+         2},
+    };
+    for (const Case& c : cases) {
+        DrawList list;
+        for (auto [t, m] : c.quads)
+            list.add(quad(t, m));
+        gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+        gl().draw(list, {0, 0, 16, 16});
+        EXPECT_EQ(gl().stats().drawCalls, c.drawCalls) << c.name;
+        EXPECT_EQ(gl().stats().quads, 3) << c.name;
+        EXPECT_EQ(gl().stats().vertices, 12) << c.name;
+    }
+    // A thousand quads of one picture are one draw call with one bind.
+    DrawList many;
+    for (int i = 0; i < 1000; ++i)
+        many.add(quad(b.get(), BlendMode::Normal));
+    gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+    gl().draw(many, {0, 0, 16, 16});
+    EXPECT_EQ(gl().stats().drawCalls, 1);
+    EXPECT_EQ(gl().stats().textureBinds, 1);
+    EXPECT_EQ(gl().stats().vertices, 4000);
+}
+
+TEST_F(RendererTest, TexturesUploadLazilyFollowTheirVersionAndAreDeletedWithTheTexture) {
+    auto tex = solid("lazy", {255, 0, 0, 255});
+    Node root;
+    auto* s = root.addChild(Sprite::createWithTexture(tex));
+    s->setAnchorPoint({0, 0});
+    EXPECT_EQ(tex->gpu.id, 0u);
+    auto img = render(root, {0, 0, 4, 4});
+    ASSERT_TRUE(img);
+    uint32_t id = tex->gpu.id;
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(pixelNear(*img, 1, 1, {255, 0, 0, 255}, 0));
+
+    // New pixels reach the GPU on the next draw.
+    Image green = Image::blank(4, 4);
+    for (size_t i = 0; i < green.pixels.size(); i += 4)
+        green.pixels[i + 1] = green.pixels[i + 3] = 255;
+    tex->replace(std::move(green));
+    img = render(root, {0, 0, 4, 4});
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 1, 1, {0, 255, 0, 255}, 0));
+    EXPECT_EQ(tex->gpu.id, id);
+
+    EXPECT_TRUE(glIsTexture(id));
+    root.removeAllChildren();
+    Stage::reset(); // destroys removed nodes
+    tex.reset();
+    EXPECT_FALSE(glIsTexture(id));
+}
+
+TEST_F(RendererTest, NodeSnapshotCropsToWhatItDrawsAndRoundTripsThroughPngWithAlpha) {
+    Node root;
+    auto* city = root.addChild(Node::create());
+    city->setPosition(100, 50);
+    city->addChild(ColorLayer::create({255, 255, 255, 255}, {30, 20}));
+    auto* half = city->addChild(ColorLayer::create({0, 128, 255, 128}, {10, 10}));
+    half->setPosition(20, 10);
+    for (float scale : {1.0f, 2.0f}) {
+        auto img = gl().renderNode(*city, scale);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->width, static_cast<int>(30 * scale));
+        EXPECT_EQ(img->height, static_cast<int>(20 * scale));
+    }
+    // A translucent child over nothing keeps its alpha.
+    auto* lone = root.addChild(ColorLayer::create({0, 128, 255, 128}, {10, 10}));
+    test::ScratchDir dir;
+    RendererGraphics graphics(gl());
+    ASSERT_TRUE(graphics.saveNodeAsPng(*lone, dir.file("lone.png")));
+    auto data = files().readFile(dir.file("lone.png"));
+    ASSERT_TRUE(data);
+    auto back = decodeImage(*data, "lone.png");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 10);
+    EXPECT_TRUE(pixelNear(*back, 5, 5, {0, 128, 255, 128}, 1));
+    EXPECT_EQ(back->pixels, gl().renderNode(*lone, 1)->pixels);
+
+    test::LogCatcher quiet;
+    EXPECT_FALSE(graphics.saveNodeAsPng(*lone, dir.file("missing/dir/x.png")));
+    Node empty;
+    EXPECT_FALSE(graphics.saveNodeAsPng(empty, dir.file("empty.png")));
+    EXPECT_FALSE(files().fileExists(dir.file("empty.png")));
+}
+
+TEST_F(RendererTest, OversizedTargetsFailInsteadOfCrashing) {
+    test::LogCatcher log;
+    Node root;
+    root.addChild(ColorLayer::create({255, 255, 255, 255}, {10, 10}));
+    EXPECT_FALSE(render(root, {0, 0, 100000, 10}));
+    EXPECT_FALSE(render(root, {0, 0, 0, 10}));
+    EXPECT_TRUE(log.contains("Cannot render"));
+}
+
+} // namespace

@@ -42,5 +42,8 @@ public:
     const std::vector<std::shared_ptr<RankData>>& getRecords() const { return _records; }
 
 private:
+    // True when a record other than `except` has that snapshot path.
+    bool isHeldByRecord(const std::string& name, const RankData* except) const;
+
     std::vector<std::shared_ptr<RankData>> _records;
 };

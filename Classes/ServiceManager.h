@@ -1,7 +1,18 @@
 // The one road to the game services (ads, sign-in, leaderboards) and the host (share, store pages).
 #pragma once
 
+#include <memory>
 #include <string>
+
+class AdListener;
+class PlayListener;
+
+// Defaults of the services set-up; res/config/services.xml may override each.
+inline constexpr const char* kLeaderboardBasic = "leaderboard.basic";
+inline constexpr const char* kInterstitialUnit = "admob_interstitial";
+inline constexpr const char* kDefaultStoreUrl = "https://store.example.com/apps/slidetown";
+inline constexpr const char* kDefaultMakerUrl = "https://store.example.com/developers/example-games";
+inline constexpr const char* kServicesConfigPath = "res/config/services.xml";
 
 class ServiceManager {
 public:
@@ -15,4 +26,20 @@ public:
     void openStore();
     void moreApps();
     void shareApp();
+
+    // The configured set-up (the defaults until initManager has read the config).
+    const std::string& getStoreUrl() const { return _storeUrl; }
+    const std::string& getMakerUrl() const { return _makerUrl; }
+    const std::string& getLeaderboardName() const { return _leaderboardName; }
+    const std::string& getInterstitialUnit() const { return _interstitialUnit; }
+
+private:
+    void loadConfig();
+
+    std::string _storeUrl = kDefaultStoreUrl;
+    std::string _makerUrl = kDefaultMakerUrl;
+    std::string _leaderboardName = kLeaderboardBasic;
+    std::string _interstitialUnit = kInterstitialUnit;
+    std::shared_ptr<AdListener> _adListener;
+    std::shared_ptr<PlayListener> _playListener;
 };

@@ -53,8 +53,9 @@ void ellipse(cairo_t* cr, double x, double y, double rx, double ry);
 // across on screen, half that high, and a unit of height rises half a cell (a cube's edges are equal).
 struct Iso {
     double ox = 0, oy = 0, cell = 40;
+    double zs = 1; // height scale, below 1 only for landmarks that would leave the screen
     Pt p(double x, double y, double z = 0) const {
-        return Pt{ox + (x - y) * cell * 0.5, oy - (x + y) * cell * 0.25 - z * cell * 0.5};
+        return Pt{ox + (x - y) * cell * 0.5, oy - (x + y) * cell * 0.25 - z * cell * 0.5 * zs};
     }
 };
 

@@ -908,32 +908,32 @@ void drawCrane(cairo_t* cr, const ArtEntry& e) {
     const bool left = e.d == 1;
     const double z0 = kTowerBase / (e.width / 2);
     const Rgb yellow = rgb(250, 196, 60);
-    const double mx = 0.5, my = 0.5, top = z0 + 3.4;
+    const double mx = 0.5, my = 0.5, top = z0 + 1.7;
     // lattice mast
     const Pt a = iso.p(mx, my, z0), b = iso.p(mx, my, top);
-    cairo_rectangle(cr, a.x - 1.6, b.y, 3.2, a.y - b.y);
+    cairo_rectangle(cr, a.x - 1.2, b.y, 2.4, a.y - b.y);
     fillOutline(cr, yellow, 0.5);
     cairo_set_line_width(cr, 0.35);
     setColor(cr, shade(yellow, 0.6));
     for (double y = b.y; y < a.y - 3; y += 3) {
-        cairo_move_to(cr, a.x - 1.6, y);
-        cairo_line_to(cr, a.x + 1.6, y + 3);
+        cairo_move_to(cr, a.x - 1.2, y);
+        cairo_line_to(cr, a.x + 1.2, y + 3);
     }
     cairo_stroke(cr);
     // jib along x (right) or y (left), short counter-jib behind
-    const Pt j0 = left ? iso.p(mx, my + 1.6, top) : iso.p(mx + 1.6, my, top);
-    const Pt j1 = left ? iso.p(mx, my - 0.6, top) : iso.p(mx - 0.6, my, top);
+    const Pt j0 = left ? iso.p(mx, my + 0.95, top) : iso.p(mx + 0.95, my, top);
+    const Pt j1 = left ? iso.p(mx, my - 0.35, top) : iso.p(mx - 0.35, my, top);
     cairo_move_to(cr, j1.x, j1.y);
     cairo_line_to(cr, j0.x, j0.y);
     setColor(cr, yellow);
-    cairo_set_line_width(cr, 2.2);
+    cairo_set_line_width(cr, 1.6);
     cairo_stroke(cr);
     cairo_move_to(cr, j1.x, j1.y);
     cairo_line_to(cr, j0.x, j0.y);
     setColor(cr, shade(yellow, 0.6));
     cairo_set_line_width(cr, 0.4);
     cairo_stroke(cr);
-    const Pt peak = iso.p(mx, my, top + 0.5);
+    const Pt peak = iso.p(mx, my, top + 0.35);
     cairo_move_to(cr, j1.x, j1.y);
     cairo_line_to(cr, peak.x, peak.y);
     cairo_line_to(cr, j0.x, j0.y);
@@ -947,15 +947,18 @@ void drawCrane(cairo_t* cr, const ArtEntry& e) {
     fillOutline(cr, rgb(250, 246, 236), 0.4);
     const Pt h = {j0.x + (j1.x - j0.x) * 0.3, j0.y + (j1.y - j0.y) * 0.3};
     cairo_move_to(cr, h.x, h.y);
-    cairo_line_to(cr, h.x, h.y + 14);
+    cairo_line_to(cr, h.x, h.y + 8);
     setColor(cr, rgb(80, 80, 90));
     cairo_set_line_width(cr, 0.35);
     cairo_stroke(cr);
-    cairo_rectangle(cr, h.x - 2.5, h.y + 14, 5, 2.5);
+    cairo_rectangle(cr, h.x - 2, h.y + 8, 4, 2);
     fillOutline(cr, rgb(253, 87, 63), 0.4);
 }
 
-void megaTower(cairo_t* cr, const Iso& iso, int variant) {
+void megaTower(cairo_t* cr, const Iso& isoIn, int variant) {
+    // landmarks rise about seven cells; drawn a little lower than the ground scale so they stay on screen
+    Iso iso = isoIn;
+    iso.zs = 0.75;
     pushGround(cr, iso);
     groundRect(cr, 0.05, 0.05, 1.95, 1.95);
     setColor(cr, rgb(214, 214, 208));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace assetgen {
 
@@ -39,8 +40,38 @@ struct Body {
     Iso iso;
     double cx, cy;
     Heading h;
+    struct Part {
+        double f0, f1, s0, s1, z0, z1;
+        Rgb c, front, rear;
+    };
+    mutable std::vector<Part> parts;
+    // Parts are drawn by flush(): ground-level bodies back to front, then what sits on them bottom-up.
     void box(double f0, double f1, double s0, double s1, double z0, double z1, Rgb c,
              Rgb front = Rgb{-1, 0, 0}, Rgb rear = Rgb{-1, 0, 0}) const {
+        parts.push_back(Part{f0, f1, s0, s1, z0, z1, c, front, rear});
+    }
+    double depth(const Part& p) const {
+        const double f = (p.f0 + p.f1) / 2, sd = (p.s0 + p.s1) / 2;
+        return (f * h.fx + sd * h.px()) + (f * h.fy + sd * h.py());
+    }
+    void flush() const {
+        std::vector<Part> low, high;
+        for (const Part& p : parts)
+            (p.z0 < 0.1 ? low : high).push_back(p);
+        std::stable_sort(low.begin(), low.end(), [this](const Part& a, const Part& b) {
+            const double da = std::round(depth(a) * 20), db = std::round(depth(b) * 20);
+            return da != db ? da > db : a.z0 < b.z0;
+        });
+        std::stable_sort(high.begin(), high.end(), [this](const Part& a, const Part& b) {
+            return a.z0 != b.z0 ? a.z0 < b.z0 : depth(a) > depth(b);
+        });
+        for (const auto* list : {&low, &high})
+            for (const Part& p : *list)
+                drawBox(p.f0, p.f1, p.s0, p.s1, p.z0, p.z1, p.c, p.front, p.rear);
+        parts.clear();
+    }
+    void drawBox(double f0, double f1, double s0, double s1, double z0, double z1, Rgb c, Rgb front,
+                 Rgb rear) const {
         const double xs[4] = {cx + f0 * h.fx + s0 * h.px(), cx + f1 * h.fx + s0 * h.px(),
                               cx + f0 * h.fx + s1 * h.px(), cx + f1 * h.fx + s1 * h.px()};
         const double ys[4] = {cy + f0 * h.fy + s0 * h.py(), cy + f1 * h.fy + s0 * h.py(),
@@ -81,7 +112,7 @@ struct Body {
 void vehicle(cairo_t* cr, const Iso& iso, int kind, int dir) {
     const Heading h = heading(dir);
     const double lane = kind == 10 ? 0 : 0.1;
-    Body b{cr, iso, 0.5 + lane * h.px(), 0.5 + lane * h.py(), h};
+    Body b{cr, iso, 0.5 + lane * h.px(), 0.5 + lane * h.py(), h, {}};
     groundShadow(cr, iso, b.cx, b.cy, kind == 8 || kind == 1 || kind == 10 ? 0.42 : 0.32, 0.2);
     const Rgb head = rgb(255, 250, 200), tail = rgb(240, 70, 70);
     switch (kind) {
@@ -103,8 +134,9 @@ void vehicle(cairo_t* cr, const Iso& iso, int kind, int dir) {
         b.box(0.1, 0.32, -0.14, 0.14, 0.05, 0.28, rgb(250, 250, 250), head, tail);
         b.glass(0.14, 0.3, -0.13, 0.13, 0.2, 0.3);
         b.box(-0.32, 0.12, -0.15, 0.15, 0.05, 0.42, rgb(250, 250, 250), head, tail);
-        b.box(-0.32, 0.12, -0.151, 0.151, 0.14, 0.18, rgb(241, 80, 90));
-        b.box(-0.02, 0.08, -0.06, 0.06, 0.42, 0.47, rgb(241, 80, 90));
+        b.box(-0.2, 0.0, -0.025, 0.025, 0.42, 0.425, rgb(241, 80, 90));
+        b.box(-0.125, -0.075, -0.1, 0.1, 0.42, 0.425, rgb(241, 80, 90));
+        b.box(0.04, 0.1, -0.07, 0.07, 0.42, 0.47, rgb(241, 80, 90));
         break;
     }
     case 4:   // sedan
@@ -134,6 +166,7 @@ void vehicle(cairo_t* cr, const Iso& iso, int kind, int dir) {
         b.box(-0.24, -0.02, -0.12, 0.12, 0.06, 0.22, green, head, tail);
         b.glass(-0.22, -0.04, -0.1, 0.1, 0.22, 0.38);
         b.box(-0.24, -0.02, -0.12, 0.12, 0.38, 0.41, rgb(250, 220, 90));
+        b.flush();
         for (double s : {-0.12, 0.12}) {
             const Pt p = iso.p(b.cx + 0.17 * h.fx + s * h.px(), b.cy + 0.17 * h.fy + s * h.py(), 0.07);
             ellipse(cr, p.x, p.y, iso.cell * 0.04, iso.cell * 0.07);
@@ -151,7 +184,6 @@ void vehicle(cairo_t* cr, const Iso& iso, int kind, int dir) {
     case 8: // truck
         b.wheels(-0.3, 0.28, 0.28, 0.06);
         b.box(-0.42, 0.16, -0.15, 0.15, 0.06, 0.42, rgb(236, 232, 222), head, tail);
-        b.box(-0.42, 0.16, -0.151, 0.151, 0.3, 0.34, rgb(249, 140, 60));
         b.box(0.18, 0.42, -0.14, 0.14, 0.05, 0.3, rgb(78, 140, 210), head, tail);
         b.glass(0.3, 0.4, -0.12, 0.12, 0.2, 0.29);
         break;
@@ -160,6 +192,7 @@ void vehicle(cairo_t* cr, const Iso& iso, int kind, int dir) {
         b.box(-0.3, 0.3, -0.15, 0.15, 0.05, 0.36, rgb(255, 190, 226), head, tail);
         b.glass(0.12, 0.24, -0.14, 0.14, 0.22, 0.33);
         b.box(-0.3, 0.3, -0.151, 0.151, 0.08, 0.12, rgb(120, 200, 220));
+        b.flush();
         const Pt c = iso.p(b.cx - 0.08 * h.fx, b.cy - 0.08 * h.fy, 0.36);
         polygon(cr, {{c.x - iso.cell * 0.04, c.y - iso.cell * 0.05},
                      {c.x + iso.cell * 0.04, c.y - iso.cell * 0.05},
@@ -173,6 +206,7 @@ void vehicle(cairo_t* cr, const Iso& iso, int kind, int dir) {
         const Rgb hull = rgb(250, 250, 252);
         b.box(-0.4, 0.3, -0.16, 0.16, -0.02, 0.12, rgb(226, 90, 90));
         b.box(-0.4, 0.3, -0.16, 0.16, 0.12, 0.2, hull);
+        b.flush();
         // pointed bow
         const Pt t = iso.p(b.cx + 0.46 * h.fx, b.cy + 0.46 * h.fy, 0.2);
         const Pt l = iso.p(b.cx + 0.3 * h.fx - 0.16 * h.px(), b.cy + 0.3 * h.fy - 0.16 * h.py(), 0.2);
@@ -188,10 +222,12 @@ void vehicle(cairo_t* cr, const Iso& iso, int kind, int dir) {
         b.box(-0.22, 0.0, -0.09, 0.09, 0.36, 0.44, rgb(240, 240, 244));
         const Pt f = iso.p(b.cx - 0.2 * h.fx, b.cy - 0.2 * h.fy, 0.44);
         (void)f;
+        b.flush();
         cylinder(cr, iso, b.cx - 0.18 * h.fx, b.cy - 0.18 * h.fy, 0.05, 0.44, 0.6, rgb(241, 96, 110));
         break;
     }
     }
+    b.flush();
 }
 
 void tree(cairo_t* cr, const Iso& iso, double size, Rgb leaf) {

@@ -210,7 +210,7 @@ inline constexpr double kTowerBase = 10.0;
 // Storey height of each shape's floor piece.
 inline constexpr std::array<double, 9> kTowerFloor{0, 8.0, 9.0, 7.0, 8.5, 7.5, 8.0, 9.5, 8.0};
 inline constexpr double kTowerRoofHeight = 96.0;
-inline constexpr double kCraneHeight = 110.0;
+inline constexpr double kCraneHeight = 72.0;
 
 inline double towerPieceHeight(int piece, int shape) {
     if (piece == 1) return kTowerBase / kBaseFactor[shape];
@@ -265,7 +265,7 @@ inline std::vector<ArtEntry> artManifest() {
         add("buildings/build/build_const_" + shortLr[side] + ".png", kCell, kCraneHeight, Art::Crane, 0, 0, 0,
             side);
     for (int v = 1; v <= 4; ++v)
-        add("buildings/build/b_end_" + std::to_string(v) + ".png", 2 * kCell, 230, Art::TowerEnd, v);
+        add("buildings/build/b_end_" + std::to_string(v) + ".png", 2 * kCell, 180, Art::TowerEnd, v);
 
     // Vehicles and the ship, one cell wide, centred on the cell.
     for (int kind = 1; kind <= 10; ++kind)

@@ -1,0 +1,130 @@
+#include "LayerBase.h"
+
+#include "ButtonBase.h"
+#include "GameConstants.h"
+
+#include "engine/core/Actions.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Stage.h"
+
+namespace {
+
+constexpr int kSlideTag = 0x51de;
+
+} // namespace
+
+LayerBase::LayerBase() : _homeRect(eng::stage().visibleOrigin(), eng::stage().visibleSize()) {}
+
+void LayerBase::onHideDone() {
+    setDisplay(false);
+    if (const char* name = getRemoveEventName(getLayerType())) eng::stage().events().post(name);
+}
+
+const char* LayerBase::getRemoveEventName(LAYERTYPE type) {
+    switch (type) {
+    case LAYER_PLAY:
+        return Events::REMOVE_PLAY;
+    case LAYER_HUD:
+        return Events::REMOVE_HUD;
+    case LAYER_GAMEOVER:
+        return Events::REMOVE_GAMEOVER;
+    case LAYER_GAMECLEAR:
+        return Events::REMOVE_GAMECLEAR;
+    case LAYER_GAMEOPTION:
+        return Events::REMOVE_GAMEOPTION;
+    case LAYER_MAINOPTION:
+        return Events::REMOVE_MAINOPTION;
+    case LAYER_LEVELUP:
+        return Events::REMOVE_LEVELUP;
+    case LAYER_GALLERY:
+        return Events::REMOVE_GALLERY;
+    case LAYER_HELP:
+        return Events::REMOVE_HELP;
+    case LAYER_MESSAGEBOX:
+        return Events::REMOVE_MESSAGEBOX;
+    default:
+        return nullptr;
+    }
+}
+
+void LayerBase::runSlide(eng::Vec2 from, eng::Vec2 to, float d, bool show) {
+    // Two slides at once would fight over the position, and the loser's end would still fire.
+    stopActionByTag(kSlideTag);
+    setPosition(from);
+    if (show) setDisplay(true);
+    auto slide = eng::Sequence::create(eng::EaseOut::create(eng::MoveTo::create(d, to), 2.0),
+                                       eng::CallFunc::create([this, show] {
+                                           if (show)
+                                               onShowDone();
+                                           else
+                                               onHideDone();
+                                       }));
+    slide->setTag(kSlideTag);
+    runAction(std::move(slide));
+}
+
+// The off-screen coordinate is the bare size, not the origin shifted by it.
+void LayerBase::showLayerFromLeft(float d) {
+    auto [o, s] = _homeRect;
+    runSlide({-s.width, o.y}, o, d, true);
+}
+void LayerBase::showLayerFromRight(float d) {
+    auto [o, s] = _homeRect;
+    runSlide({s.width, o.y}, o, d, true);
+}
+void LayerBase::showLayerFromUp(float d) {
+    auto [o, s] = _homeRect;
+    runSlide({o.x, s.height}, o, d, true);
+}
+void LayerBase::showLayerFromDown(float d) {
+    auto [o, s] = _homeRect;
+    runSlide({o.x, -s.height}, o, d, true);
+}
+void LayerBase::hideLayerToLeft(float d) {
+    auto [o, s] = _homeRect;
+    runSlide(o, {-s.width, o.y}, d, false);
+}
+void LayerBase::hideLayerToRight(float d) {
+    auto [o, s] = _homeRect;
+    runSlide(o, {s.width, o.y}, d, false);
+}
+void LayerBase::hideLayerToUp(float d) {
+    auto [o, s] = _homeRect;
+    runSlide(o, {o.x, s.height}, d, false);
+}
+void LayerBase::hideLayerToDown(float d) {
+    auto [o, s] = _homeRect;
+    runSlide(o, {o.x, -s.height}, d, false);
+}
+
+std::unique_ptr<eng::Sprite> LayerBase::createPicture(const std::string& name) {
+    if (!eng::files().isResourceFile(name)) {
+        eng::logf("Could not found file : %s", name.c_str());
+        return nullptr;
+    }
+    return eng::Sprite::create(name);
+}
+
+std::unique_ptr<eng::Sprite> LayerBase::createNineSlicePicture(const std::string& name) {
+    auto sprite = createPicture(name);
+    if (sprite) sprite->setCenterRectNormalized({0.4f, 0.4f, 0.2f, 0.2f});
+    return sprite;
+}
+
+LayerBase::ButtonInfo LayerBase::buttonInfo(int id, const eng::Node* button) {
+    ButtonInfo info;
+    info.id = id;
+    const eng::Node* parent = button->parent();
+    eng::Rect box = button->boundingBox();
+    eng::Vec2 tap = box.origin + eng::Vec2(box.size.width / 2, box.size.height / 2);
+    if (auto* b = dynamic_cast<const ButtonBase*>(button)) tap = box.origin + b->getTapPoint();
+    if (parent) {
+        eng::Affine toWorld = parent->nodeToWorldTransform();
+        box = toWorld.applyToRect(box);
+        tap = toWorld.apply(tap);
+    }
+    info.box = box;
+    info.tap = tap;
+    return info;
+}

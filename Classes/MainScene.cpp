@@ -1,0 +1,428 @@
+#include "MainScene.h"
+
+#include "AudioManager.h"
+#include "GameConstants.h"
+#include "GameManager.h"
+#include "HudLayer.h"
+#include "MessageBoxLayer.h"
+#include "PlayLayer.h"
+#include "ScoreManager.h"
+#include "ScreenShotManager.h"
+#include "ServiceManager.h"
+#include "StringManager.h"
+
+#include "engine/core/Actions.h"
+#include "engine/core/Stage.h"
+
+namespace {
+
+constexpr int kScreenZ = 10;
+constexpr int kOverlayZ = 20;
+constexpr int kMessageBoxZ = 30;
+constexpr int kOverlayFadeTag = 0x0fad;
+constexpr const char* kLeaderboard = "leaderboard.basic";
+
+// Every event the scene observes.
+constexpr const char* kEventNames[] = {
+    Events::RESTART_GAME,      Events::FORCE_EXIT_GAME,   Events::EXIT_GAME,        Events::RESTART_CONFIRM,
+    Events::SHOW_GAME_OPTION,  Events::HIDE_GAME_OPTION,  Events::SHOW_MAIN_OPTION, Events::HIDE_MAIN_OPTION,
+    Events::END_GAME,          Events::CLEAR_GAME,        Events::SHOW_GAMEOVER,    Events::HIDE_GAMEOVER,
+    Events::SHOW_GAMECLEAR,    Events::HIDE_GAMECLEAR,    Events::SHOW_LEVELUP,     Events::HIDE_LEVELUP,
+    Events::SHOW_GALLERY,      Events::HIDE_GALLERY,      Events::SHOW_HELP,        Events::HIDE_HELP,
+    Events::SPAWN_REWARDITEM,  Events::GAME_RESULT,       Events::SHOW_MAIN,        Events::SHOW_GAME,
+    Events::REMOVE_PLAY,       Events::REMOVE_HUD,        Events::REMOVE_GAMEOVER,  Events::REMOVE_GAMECLEAR,
+    Events::REMOVE_GAMEOPTION, Events::REMOVE_MAINOPTION, Events::REMOVE_LEVELUP,   Events::REMOVE_GALLERY,
+    Events::REMOVE_HELP,       Events::REMOVE_MESSAGEBOX,
+};
+
+// Pop-up screens asked first for a touch; a displayed one refuses what it does not take.
+constexpr LayerBase::LAYERTYPE kPopupOrder[] = {
+    LayerBase::LAYER_MESSAGEBOX, LayerBase::LAYER_GAMEOPTION, LayerBase::LAYER_MAINOPTION,
+    LayerBase::LAYER_GAMEOVER,   LayerBase::LAYER_GAMECLEAR,  LayerBase::LAYER_GALLERY,
+    LayerBase::LAYER_HELP,
+};
+
+// Every screen kind, in the order the state report lists them.
+constexpr LayerBase::LAYERTYPE kAllTypes[] = {
+    LayerBase::LAYER_PLAY,       LayerBase::LAYER_HUD,        LayerBase::LAYER_GAMEOVER,
+    LayerBase::LAYER_GAMECLEAR,  LayerBase::LAYER_GAMEOPTION, LayerBase::LAYER_MAINOPTION,
+    LayerBase::LAYER_LEVELUP,    LayerBase::LAYER_GALLERY,    LayerBase::LAYER_HELP,
+    LayerBase::LAYER_MESSAGEBOX,
+};
+
+bool isRemoveEvent(const std::string& name, LayerBase::LAYERTYPE& type) {
+    for (LayerBase::LAYERTYPE t : kAllTypes) {
+        const char* remove = LayerBase::getRemoveEventName(t);
+        if (remove && name == remove) {
+            type = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<MainScene> MainScene::create() {
+    auto scene = std::make_unique<MainScene>();
+    scene->initialize();
+    return scene;
+}
+
+MainScene::~MainScene() {
+    *_alive = false;
+    eng::stage().events().removeAllObservers(this);
+    if (_touchListener) eng::stage().removeListener(_touchListener);
+    if (_keyListener) eng::stage().removeListener(_keyListener);
+}
+
+void MainScene::initialize() {
+    eng::Vec2 origin = eng::stage().visibleOrigin();
+    eng::Size visible = eng::stage().visibleSize();
+    setContentSize(eng::stage().designResolution());
+
+    if (auto background = LayerBase::createPicture("ui/background.jpg")) {
+        background->setAnchorPoint({0.5f, 0.5f});
+        if (background->contentSize().width > 0)
+            background->setScale(visible.width / background->contentSize().width);
+        background->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
+        _backgroundNode = addChild(std::move(background), 0);
+    }
+
+    auto overlay = eng::ColorLayer::create(eng::Color4B(paletteColor(0), 255), visible);
+    overlay->setAnchorPoint({0, 0});
+    overlay->setPosition(origin);
+    overlay->setOpacity(0);
+    _overlayNode = addChild(std::move(overlay), kOverlayZ);
+
+    createPlayLayer();
+    if (auto* play = getPlayLayer()) play->showLayerFromRight(0);
+    createHudLayer();
+    if (auto* hud = getHudLayer()) hud->showLayerFromRight(0);
+
+    eng::TouchListener touch;
+    touch.onBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
+    touch.onMoved = [this](const eng::Touch& t) { onTouchMoved(t); };
+    touch.onEnded = [this](const eng::Touch& t) { onTouchEnded(t); };
+    touch.onCancelled = [this](const eng::Touch& t) { onTouchEnded(t); };
+    _touchListener = eng::stage().addTouchListener(std::move(touch));
+    eng::KeyListener key;
+    key.onReleased = [this](const eng::KeyEvent& k) { onKeyReleased(k); };
+    _keyListener = eng::stage().addKeyListener(std::move(key));
+
+    ServiceManager::getInstance()->connectGame();
+    AudioManager::getInstance()->playMusic(1);
+}
+
+void MainScene::onEnter() {
+    eng::Node::onEnter();
+    registerEvents();
+}
+
+void MainScene::onExit() {
+    eng::stage().events().removeAllObservers(this);
+    eng::Node::onExit();
+}
+
+void MainScene::registerEvents() {
+    auto& bus = eng::stage().events();
+    bus.removeAllObservers(this);
+    for (const char* name : kEventNames) {
+        std::string n = name;
+        bus.addObserver(this, n, [this, n](const eng::Event& e) { onEvent(n, e); });
+    }
+}
+
+void MainScene::onEvent(const std::string& name, const eng::Event& e) {
+    using namespace Events;
+    auto* game = GameManager::getInstance();
+    LayerBase::LAYERTYPE removed = 0;
+    if (name == RESTART_GAME) {
+        restartFlow();
+    } else if (name == FORCE_EXIT_GAME) {
+        exitFlow();
+    } else if (name == EXIT_GAME) {
+        showExitQuestion();
+    } else if (name == RESTART_CONFIRM) {
+        showRestartQuestion();
+    } else if (name == SHOW_GAME_OPTION) {
+        createGameOptionLayer();
+    } else if (name == HIDE_GAME_OPTION) {
+        hideLayer(LayerBase::LAYER_GAMEOPTION, 0.1f);
+    } else if (name == SHOW_MAIN_OPTION) {
+        createMainOptionLayer();
+    } else if (name == HIDE_MAIN_OPTION) {
+        hideLayer(LayerBase::LAYER_MAINOPTION, 0.1f);
+    } else if (name == END_GAME || name == CLEAR_GAME) {
+        ServiceManager::getInstance()->submitScore(kLeaderboard, ScoreManager::getInstance()->getCurScore());
+        game->setState(GAMESTATE_END);
+        if (auto* hud = getHudLayer()) {
+            if (name == END_GAME)
+                hud->showNoMoreMoves(e.object);
+            else
+                hud->showClearGame(e.object);
+        }
+    } else if (name == SHOW_GAMEOVER) {
+        showResultFlow(false);
+    } else if (name == HIDE_GAMEOVER) {
+        hideGameOver(e.object);
+    } else if (name == SHOW_GAMECLEAR) {
+        showResultFlow(true);
+    } else if (name == HIDE_GAMECLEAR) {
+        hideGameClear(e.object);
+    } else if (name == SHOW_LEVELUP) {
+        if (e.hasInt()) createLevelUpLayer(e.intValue());
+    } else if (name == HIDE_LEVELUP) {
+        hideLayer(LayerBase::LAYER_LEVELUP, 2.0f);
+        if (e.boolValue(false))
+            if (auto* play = getPlayLayer()) play->clearGame();
+    } else if (name == SHOW_GALLERY) {
+        createGalleryLayer();
+    } else if (name == HIDE_GALLERY) {
+        hideLayer(LayerBase::LAYER_GALLERY, 0.1f);
+    } else if (name == SHOW_HELP) {
+        hideLayer(LayerBase::LAYER_GAMEOPTION, 0.1f);
+        hideLayer(LayerBase::LAYER_MAINOPTION, 0.1f);
+        createHelpLayer();
+    } else if (name == HIDE_HELP) {
+        hideLayer(LayerBase::LAYER_HELP, 0.1f);
+    } else if (name == SPAWN_REWARDITEM) {
+        if (e.hasInt())
+            if (auto* play = getPlayLayer()) play->spawnRewardItem(e.intValue());
+    } else if (name == GAME_RESULT) {
+        ScreenShotManager::getInstance()->updateRecord(ScoreManager::getInstance()->getCurScore(), e.node());
+    } else if (name == SHOW_MAIN) {
+        showMainFlow();
+    } else if (name == SHOW_GAME) {
+        showGameFlow();
+    } else if (isRemoveEvent(name, removed)) {
+        removeLayer(removed);
+    }
+}
+
+// --- flows ---
+
+void MainScene::showMainFlow() {
+    if (auto* play = getPlayLayer()) play->showMainMenu();
+    if (auto* hud = getHudLayer()) hud->showTitle();
+    hideLayer(LayerBase::LAYER_LEVELUP, 0.1f);
+    ScoreManager::getInstance()->resetScore();
+    GameManager::getInstance()->setState(GAMESTATE_MAIN);
+}
+
+void MainScene::showGameFlow() {
+    if (auto* play = getPlayLayer()) play->showGame();
+    if (auto* hud = getHudLayer()) hud->hideTitle();
+    GameManager::getInstance()->setState(GAMESTATE_PLAY);
+}
+
+void MainScene::showResultFlow(bool clear) {
+    // The gallery records the city before the result screen exists.
+    if (auto* play = getPlayLayer()) play->sendGameResult();
+    std::weak_ptr<bool> alive = _alive;
+    eng::stage().runOnNextFrame([this, alive, clear] {
+        auto still = alive.lock();
+        if (!still || !*still) return;
+        if (clear)
+            createGameClearLayer();
+        else
+            createGameOverLayer();
+        if (LayerBase* layer = getLayer(clear ? LayerBase::LAYER_GAMECLEAR : LayerBase::LAYER_GAMEOVER))
+            layer->showLayerFromLeft(0);
+    });
+    AudioManager::getInstance()->pauseMusic(false);
+}
+
+void MainScene::restartFlow() {
+    closeMessageBox();
+    hideGameOver(false);
+    hideGameClear(false);
+    showMainFlow();
+    showGameFlow();
+}
+
+void MainScene::exitFlow() {
+    hideGameOver(false);
+    hideGameClear(false);
+    showMainFlow();
+    closeMessageBox();
+}
+
+void MainScene::hideGameOver(const eng::EventObject& object) {
+    if (std::holds_alternative<std::monostate>(object)) return;
+    hideLayer(LayerBase::LAYER_GAMEOVER, 0.1f);
+    AudioManager::getInstance()->resumeMusic(false);
+}
+
+void MainScene::hideGameClear(const eng::EventObject& object) {
+    hideLayer(LayerBase::LAYER_GAMECLEAR, 0.1f);
+    if (std::holds_alternative<bool>(object) && std::get<bool>(object))
+        GameManager::getInstance()->setState(GAMESTATE_PLAY);
+    AudioManager::getInstance()->resumeMusic(false);
+}
+
+void MainScene::showExitQuestion() {
+    showMessageBox(StringManager::getInstance()->getString("message_exit"), [this] { exitFlow(); });
+}
+
+void MainScene::showRestartQuestion() {
+    showMessageBox(StringManager::getInstance()->getString("message_restart"), [this] { restartFlow(); });
+}
+
+void MainScene::showQuitQuestion() {
+    showMessageBox(StringManager::getInstance()->getString("message_quit"), [this] {
+        closeMessageBox();
+        eng::stage().end(0);
+    });
+}
+
+void MainScene::showMessageBox(const std::string& text, std::function<void()> first) {
+    auto* box = addLayer<MessageBoxLayer>(
+        MessageBoxLayer::create(), LayerBase::LAYER_MESSAGEBOX, kMessageBoxZ, [&](MessageBoxLayer* b) {
+            b->onInitialize(LayerBase::LAYER_MESSAGEBOX, MessageBoxLayer::MESSAGEBOX_YESNO, text,
+                            std::move(first), [this] { closeMessageBox(); });
+        });
+    if (!box) return;
+    box->showLayerFromDown(0);
+    fadeOverlay(150);
+}
+
+void MainScene::closeMessageBox() {
+    hideLayer(LayerBase::LAYER_MESSAGEBOX, 0.1f);
+    fadeOverlay(0);
+}
+
+void MainScene::fadeOverlay(uint8_t opacity) {
+    if (!_overlayNode) return;
+    _overlayNode->stopActionByTag(kOverlayFadeTag);
+    auto fade = eng::FadeTo::create(0.3, opacity);
+    fade->setTag(kOverlayFadeTag);
+    _overlayNode->runAction(std::move(fade));
+}
+
+// --- input ---
+
+bool MainScene::onTouchBegan(const eng::Touch& touch) {
+    _touchOwner = LayerBase::LAYER_NONE;
+    for (LayerBase::LAYERTYPE type : kPopupOrder) {
+        LayerBase* layer = getLayer(type);
+        if (!layer) continue;
+        if (layer->onTouchBegin(touch)) {
+            _touchOwner = type;
+            return true;
+        }
+        // Nothing behind a displayed pop-up receives the touch.
+        if (layer->getDisplay()) return false;
+    }
+    for (LayerBase::LAYERTYPE type : {LayerBase::LAYER_HUD, LayerBase::LAYER_PLAY}) {
+        LayerBase* layer = getLayer(type);
+        if (layer && layer->onTouchBegin(touch)) {
+            _touchOwner = type;
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainScene::onTouchMoved(const eng::Touch& touch) {
+    if (_touchOwner != LayerBase::LAYER_PLAY) return;
+    if (LayerBase* layer = getLayer(LayerBase::LAYER_PLAY)) layer->onTouchDrag(touch);
+}
+
+void MainScene::onTouchEnded(const eng::Touch& touch) {
+    LayerBase::LAYERTYPE owner = _touchOwner;
+    _touchOwner = LayerBase::LAYER_NONE;
+    if (LayerBase* layer = getLayer(owner)) layer->onTouchEnd(touch);
+}
+
+void MainScene::onKeyReleased(const eng::KeyEvent& key) {
+    if (key.key != eng::Key::Back) return;
+    if (getLayer(LayerBase::LAYER_MESSAGEBOX)) {
+        closeMessageBox();
+        return;
+    }
+    for (LayerBase::LAYERTYPE type : {LayerBase::LAYER_GAMEOPTION, LayerBase::LAYER_MAINOPTION,
+                                      LayerBase::LAYER_GALLERY, LayerBase::LAYER_HELP}) {
+        if (getLayer(type)) {
+            hideLayer(type, 0.1f);
+            return;
+        }
+    }
+    GAMESTATE state = GameManager::getInstance()->getState();
+    if (getPlayLayer() && state == GAMESTATE_PLAY) {
+        showExitQuestion();
+    } else if (getPlayLayer() && state == GAMESTATE_END) {
+        exitFlow();
+    } else {
+        showQuitQuestion();
+    }
+}
+
+// --- screens ---
+
+template <class T>
+T* MainScene::addLayer(std::unique_ptr<T> layer, LayerBase::LAYERTYPE type, int z,
+                       const std::function<void(T*)>& init) {
+    if (!layer || type <= 0 || static_cast<size_t>(type) >= kSlots) return nullptr;
+    removeLayer(type);
+    layer->setAnchorPoint({0, 0});
+    layer->setContentSize(eng::stage().visibleSize());
+    layer->setPosition(eng::stage().visibleOrigin());
+    init(layer.get());
+    T* raw = addChild(std::move(layer), z);
+    _layers[static_cast<size_t>(type)] = raw;
+    return raw;
+}
+
+void MainScene::removeLayer(LayerBase::LAYERTYPE type) {
+    if (type <= 0 || static_cast<size_t>(type) >= kSlots) return;
+    LayerBase*& slot = _layers[static_cast<size_t>(type)];
+    if (!slot) return;
+    slot->removeFromParent();
+    slot = nullptr;
+    if (_touchOwner == type) _touchOwner = LayerBase::LAYER_NONE;
+}
+
+void MainScene::hideLayer(LayerBase::LAYERTYPE type, float d) {
+    if (LayerBase* layer = getLayer(type)) layer->hideLayerToUp(d);
+}
+
+void MainScene::createPlayLayer() {
+    addLayer<PlayLayer>(PlayLayer::create(), LayerBase::LAYER_PLAY, 0,
+                        [](PlayLayer* l) { l->onInitialize(LayerBase::LAYER_PLAY); });
+}
+
+void MainScene::createHudLayer() {
+    addLayer<HudLayer>(HudLayer::create(), LayerBase::LAYER_HUD, 0,
+                       [](HudLayer* l) { l->onInitialize(LayerBase::LAYER_HUD); });
+}
+
+void MainScene::createGameOverLayer() {}
+void MainScene::createGameClearLayer() {}
+void MainScene::createGameOptionLayer() {}
+void MainScene::createMainOptionLayer() {}
+void MainScene::createLevelUpLayer(int /*level*/) {}
+void MainScene::createGalleryLayer() {}
+void MainScene::createHelpLayer() {}
+
+LayerBase* MainScene::getLayer(LayerBase::LAYERTYPE type) const {
+    if (type <= 0 || static_cast<size_t>(type) >= kSlots) return nullptr;
+    return _layers[static_cast<size_t>(type)];
+}
+
+std::vector<LayerBase*> MainScene::getLayers() const {
+    std::vector<LayerBase*> out;
+    for (LayerBase::LAYERTYPE type : kAllTypes)
+        if (LayerBase* l = getLayer(type)) out.push_back(l);
+    return out;
+}
+
+PlayLayer* MainScene::getPlayLayer() const {
+    return static_cast<PlayLayer*>(getLayer(LayerBase::LAYER_PLAY));
+}
+HudLayer* MainScene::getHudLayer() const {
+    return static_cast<HudLayer*>(getLayer(LayerBase::LAYER_HUD));
+}
+MessageBoxLayer* MainScene::getMessageBoxLayer() const {
+    return static_cast<MessageBoxLayer*>(getLayer(LayerBase::LAYER_MESSAGEBOX));
+}

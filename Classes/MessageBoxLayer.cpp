@@ -1,0 +1,223 @@
+#include "MessageBoxLayer.h"
+
+#include "AudioManager.h"
+#include "GameConstants.h"
+#include "PopupButtonNode.h"
+
+#include "engine/core/Actions.h"
+
+namespace {
+
+constexpr eng::Color3B kFrameColor{242, 159, 13};
+
+// Vertical scale 0, visible, then back to `to` after `delay`.
+void popVertically(eng::Node* node, double delay, double duration, float to = 1) {
+    if (!node) return;
+    node->stopAllActions();
+    node->setScaleY(0);
+    node->setVisible(true);
+    node->runAction(eng::Sequence::create(eng::DelayTime::create(delay),
+                                          eng::ScaleTo::create(duration, node->scaleX(), to)));
+}
+
+} // namespace
+
+void MessageBoxLayer::onInitialize(LAYERTYPE type, MESSAGEBOXTYPE kind, const std::string& text,
+                                   std::function<void()> first, std::function<void()> second) {
+    setLayerType(type);
+    createFrameNode();
+    createMessageNode(text);
+    createButtonNodes(kind);
+    _action1 = std::move(first);
+    _action2 = std::move(second);
+}
+
+eng::Rect MessageBoxLayer::frameBox() const {
+    return _frameRect;
+}
+
+void MessageBoxLayer::createFrameNode() {
+    removeFrameNode();
+    eng::Size cs = contentSize();
+    eng::Size frameSize{0.8f * cs.width, 0.56f * cs.width};
+    eng::Vec2 centre{cs.width / 2, cs.height / 2};
+    _frameRect = {centre.x - frameSize.width / 2, centre.y - frameSize.height / 2, frameSize.width,
+                  frameSize.height};
+    if (auto frame = createNineSlicePicture("ui/frame_popup.png")) {
+        frame->setAnchorPoint({0.5f, 0.5f});
+        frame->setContentSize(frameSize);
+        frame->setPosition(centre);
+        frame->setColor(kFrameColor);
+        frame->setVisible(false);
+        _frameNode = addChild(std::move(frame), 1);
+        _frameRect = _frameNode->boundingBox();
+    }
+    if (auto overlay = createNineSlicePicture("ui/frame_overlay.png")) {
+        overlay->setAnchorPoint({0.5f, 0.5f});
+        overlay->setContentSize({cs.width, frameSize.height + cs.width - frameSize.width});
+        overlay->setPosition(centre);
+        overlay->setOpacity(100);
+        overlay->setVisible(false);
+        _overlayNode = addChild(std::move(overlay), 0);
+    }
+}
+
+void MessageBoxLayer::createMessageNode(const std::string& text) {
+    removeMessageNode();
+    eng::Rect f = frameBox();
+    float w = f.size.width, h = f.size.height;
+    eng::Size box{0.9f * w, h - 0.2f * w};
+    auto label = eng::Label::create(text, kFontBold, 0.12f * box.height, box, eng::HAlign::Center,
+                                    eng::VAlign::Center);
+    label->setAnchorPoint({0.5f, 0});
+    label->setPosition(f.minX() + w / 2, f.minY() + 0.2f * w);
+    label->setLineSpacing(9);
+    label->setTextColor({255, 255, 255, 255});
+    label->setVisible(false);
+    _messageNode = addChild(std::move(label), 2);
+}
+
+void MessageBoxLayer::createButtonNodes(MESSAGEBOXTYPE kind) {
+    removeButtonNodes();
+    switch (kind) {
+    case MESSAGEBOX_CLOSE:
+        createSingleButton(PopupButtonNode::BUTTON_CLOSE);
+        break;
+    case MESSAGEBOX_OK:
+        createSingleButton(PopupButtonNode::BUTTON_OK);
+        break;
+    case MESSAGEBOX_YESNO:
+        createTwoButton(PopupButtonNode::BUTTON_YES, PopupButtonNode::BUTTON_NO);
+        break;
+    case MESSAGEBOX_OKCANCEL:
+        createTwoButton(PopupButtonNode::BUTTON_OK, PopupButtonNode::BUTTON_CANCEL);
+        break;
+    default:
+        break;
+    }
+}
+
+void MessageBoxLayer::createSingleButton(int type) {
+    eng::Rect f = frameBox();
+    float w = f.size.width;
+    auto button = PopupButtonNode::create();
+    button->setAnchorPoint({0.5f, 1});
+    button->setContentSize({w, 0.2f * w});
+    button->setPosition(f.minX() + w / 2, f.minY() + 0.2f * w);
+    button->initialize(type, DIRTYPE_DOWN);
+    button->setVisible(false);
+    _button1 = addChild(std::move(button), 2);
+}
+
+void MessageBoxLayer::createTwoButton(int type1, int type2) {
+    eng::Rect f = frameBox();
+    float w = f.size.width;
+    auto first = PopupButtonNode::create();
+    first->setAnchorPoint({0, 1});
+    first->setContentSize({w / 2, 0.2f * w});
+    first->setPosition(f.minX(), f.minY() + 0.2f * w);
+    first->initialize(type1, DIRTYPE_LEFT);
+    first->setVisible(false);
+    _button1 = addChild(std::move(first), 2);
+
+    auto second = PopupButtonNode::create();
+    second->setAnchorPoint({1, 1});
+    second->setContentSize({w / 2, 0.2f * w});
+    second->setPosition(f.minX() + w, f.minY() + 0.2f * w);
+    second->initialize(type2, DIRTYPE_RIGHT);
+    second->setVisible(false);
+    _button2 = addChild(std::move(second), 2);
+}
+
+void MessageBoxLayer::removeFrameNode() {
+    if (_frameNode) {
+        _frameNode->removeFromParent();
+        _frameNode = nullptr;
+    }
+    if (_overlayNode) {
+        _overlayNode->removeFromParent();
+        _overlayNode = nullptr;
+    }
+}
+
+void MessageBoxLayer::removeMessageNode() {
+    if (!_messageNode) return;
+    _messageNode->removeFromParent();
+    _messageNode = nullptr;
+}
+
+void MessageBoxLayer::removeButtonNodes() {
+    if (_button2) {
+        _button2->removeFromParent();
+        _button2 = nullptr;
+    }
+    if (_button1) {
+        _button1->removeFromParent();
+        _button1 = nullptr;
+    }
+}
+
+void MessageBoxLayer::onShowDone() {
+    LayerBase::onShowDone();
+    AudioManager::getInstance()->playAudio(2);
+    if (_overlayNode) {
+        _overlayNode->stopAllActions();
+        _overlayNode->setScale(0);
+        _overlayNode->setVisible(true);
+        _overlayNode->runAction(eng::ScaleTo::create(0.3, 1));
+    }
+    if (_frameNode) {
+        _frameNode->stopAllActions();
+        _frameNode->setScale(0);
+        _frameNode->setVisible(true);
+        _frameNode->runAction(eng::Sequence::create(
+            eng::DelayTime::create(0.15), eng::EaseElasticOut::create(eng::ScaleTo::create(0.5, 1), 2.0)));
+    }
+    popVertically(_messageNode, 0.05, 0.1);
+    popVertically(_button1, 0, 0.1);
+    popVertically(_button2, 0, 0.1);
+}
+
+bool MessageBoxLayer::onTouchBegin(const eng::Touch& touch) {
+    eng::Vec2 p = toLayerSpace(touch);
+    _pressed = 0;
+    if (_button1 && _button1->containsPoint(p)) {
+        _pressed = 1;
+        _button1->select();
+    } else if (_button2 && _button2->containsPoint(p)) {
+        _pressed = 2;
+        _button2->select();
+    }
+    // While displayed the box is modal: a miss is still claimed.
+    return _pressed != 0 || getDisplay();
+}
+
+void MessageBoxLayer::onTouchDrag(const eng::Touch& /*touch*/) {}
+
+void MessageBoxLayer::onTouchEnd(const eng::Touch& touch) {
+    eng::Vec2 p = toLayerSpace(touch);
+    if (_button1) _button1->unselect();
+    if (_button2) _button2->unselect();
+    int pressed = _pressed;
+    _pressed = 0;
+    if (pressed == 1 && _button1 && _button1->containsPoint(p))
+        onExecuteButton1_Callback();
+    else if (pressed == 2 && _button2 && _button2->containsPoint(p))
+        onExecuteButton2_Callback();
+}
+
+void MessageBoxLayer::onExecuteButton1_Callback() {
+    // Copy: the action may replace this box, and with it the stored action.
+    if (auto action = _action1) action();
+}
+
+void MessageBoxLayer::onExecuteButton2_Callback() {
+    if (auto action = _action2) action();
+}
+
+std::vector<LayerBase::ButtonInfo> MessageBoxLayer::getButtonInfos() const {
+    std::vector<ButtonInfo> infos;
+    for (PopupButtonNode* b : {_button1, _button2})
+        if (b && b->isVisible()) infos.push_back(buttonInfo(b->getType(), b));
+    return infos;
+}

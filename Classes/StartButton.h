@@ -1,0 +1,55 @@
+// The block-shaped board button that starts a game with one city kind; hit by two triangles that
+// cover its slanted face.
+#pragma once
+
+#include "ButtonBase.h"
+
+#include "engine/core/Sprite.h"
+
+#include <memory>
+
+class StartButton : public ButtonBase {
+public:
+    typedef int BUTTONTYPE;
+    enum : int {
+        BUTTON_BASIC = 100,
+        BUTTON_FARM = 101,
+        BUTTON_SKYSCAPE = 102,
+    };
+
+    static std::unique_ptr<StartButton> create() { return std::make_unique<StartButton>(); }
+
+    // The content width must be set first; the height follows the base picture.
+    void initialize(BUTTONTYPE type);
+    void select() override;
+    void unselect() override;
+    void updateRect();
+    bool isCollideButton(eng::Vec2 p) const override;
+    eng::Vec2 getTapPoint() const override;
+
+    virtual BUTTONTYPE getType() const { return _type; }
+    virtual void setType(BUTTONTYPE type) { _type = type; }
+
+    // Pictures of a type; null for a type outside 100–102.
+    static const char* getBaseName(BUTTONTYPE type);
+    static const char* getIconName(BUTTONTYPE type);
+
+    void createBaseNode(BUTTONTYPE type);
+    void createIconNode(BUTTONTYPE type);
+    void removeBaseNode();
+    void removeIconNode();
+
+    const Triangle& getTriangle1() const { return _triangle1; }
+    const Triangle& getTriangle2() const { return _triangle2; }
+    eng::Sprite* getBaseNode() const { return _baseNode; }
+    eng::Sprite* getHoverNode() const { return _hoverNode; }
+    eng::Sprite* getIconNode() const { return _iconNode; }
+
+private:
+    BUTTONTYPE _type = 0;
+    Triangle _triangle1{};
+    Triangle _triangle2{};
+    eng::Sprite* _baseNode = nullptr;
+    eng::Sprite* _hoverNode = nullptr;
+    eng::Sprite* _iconNode = nullptr;
+};

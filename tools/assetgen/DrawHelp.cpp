@@ -35,7 +35,7 @@ void tileWithNumber(cairo_t* cr, double cx, double cy, double t, Rgb c, const ch
     cairo_matrix_t m;
     cairo_matrix_init(&m, 1, -std::tan(25 * M_PI / 180), 0, 1, 0, 0);
     cairo_transform(cr, &m);
-    drawText(cr, n, 0, t * 0.5, 0, t * 0.18, Align::Centre, Rgb{1, 1, 1});
+    drawText(cr, n, 0, t * 0.5, 0, t * 0.18, Align::Centre, Rgb{1, 1, 1}, t * 0.05, rgb(120, 90, 50));
     cairo_restore(cr);
 }
 

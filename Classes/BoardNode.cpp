@@ -1,0 +1,683 @@
+#include "BoardNode.h"
+
+#include "AudioManager.h"
+#include "BlockButton.h"
+#include "BoardScoreNode.h"
+#include "CityData.h"
+#include "CityNode.h"
+#include "GameConstants.h"
+#include "GameManager.h"
+#include "RewardManager.h"
+#include "ScoreManager.h"
+#include "ServiceManager.h"
+#include "StartButton.h"
+
+#include "engine/core/Actions.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Stage.h"
+
+namespace {
+
+constexpr int kSoundMove = 14;
+constexpr int kSoundMerge = 15;
+constexpr double kTileMoveTime = 0.1;
+
+// Remember the scale, pop from 0 back to it after a delay.
+void scaleIn(eng::Node* node, double delay) {
+    float s = node->scale();
+    node->setScale(0);
+    node->setVisible(true);
+    node->runAction(eng::Sequence::create(eng::DelayTime::create(delay),
+                                          eng::EaseElasticOut::create(eng::ScaleTo::create(1.0, s), 0.3)));
+}
+
+eng::Rect boxOf(const eng::Node* node) {
+    return node ? node->boundingBox() : eng::Rect();
+}
+
+} // namespace
+
+void BoardNode::initialize() {
+    _baseTiles.clear();
+    _playTiles.clear();
+    _dropTiles.clear();
+    initProperties();
+    createCityNode();
+    createTileFieldNodes();
+    createTileFieldMaskNodes();
+}
+
+// --- rules --------------------------------------------------------------------------------------
+
+void BoardNode::startMenu() {
+    _inputLocked = true;
+    _gameEnded = true;
+    if (_cityNode) _cityNode->startMenu();
+    clearDropTileNodes();
+    removeBoardScoreNode();
+    removeCurLevelNode();
+    removePlayButtonNodes();
+    removeMainButtonNodes();
+    createMainButtonNodes();
+    showMainButtons();
+}
+
+void BoardNode::startGame() {
+    if (_cityNode) _cityNode->startGame();
+    removeMainButtonNodes();
+    removePlayButtonNodes();
+    removeCurLevelNode();
+    removeBoardScoreNode();
+    createPlayButtonNodes();
+    createCurLevelNode();
+    createBoardScoreNode();
+    showPlayButtons();
+    clearDropTileNodes();
+    spawnDefaultTile();
+    _gameEnded = false;
+    _inputLocked = false;
+    _highestMerged = 0;
+    RewardManager::getInstance()->resetCurRewardLevel();
+}
+
+// One row or column of a swipe. `at(i)` gives the cell of the i-th step from the edge the tiles move
+// towards; `sign` is −1 when moving towards slot 0 and +1 towards slot 3.
+template <class CellAt> static void scanLine(const BoardNode& board, CellAt at, bool horizontal, int sign) {
+    TileFieldNode* partner = nullptr;
+    int shift = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto [x, y] = at(i);
+        TileFieldNode* t = board.getDropTileFieldNode(x, y);
+        if (!t) {
+            shift += sign;
+            continue;
+        }
+        if (partner && partner->getSlotNumber() == t->getSlotNumber()) {
+            partner->setNewNumber(partner->getSlotNumber() * 2);
+            t->setMerged(true);
+            // The absorbed tile heads for the partner's cell before this move.
+            t->setTargetSlotX(horizontal ? partner->getSlotX() : x);
+            t->setTargetSlotY(horizontal ? y : partner->getSlotY());
+            partner = nullptr;
+            shift += sign;
+            continue;
+        }
+        t->setTargetSlotX(horizontal ? x + shift : x);
+        t->setTargetSlotY(horizontal ? y : y + shift);
+        partner = t;
+    }
+}
+
+void BoardNode::swipeLeft() {
+    if (!acceptsMoves()) return;
+    for (int y = 0; y < 4; ++y)
+        scanLine(
+            *this,
+            [y](int i) {
+                return std::pair{i, y};
+            },
+            true, -1);
+    processSwipe();
+}
+
+void BoardNode::swipeRight() {
+    if (!acceptsMoves()) return;
+    for (int y = 0; y < 4; ++y)
+        scanLine(
+            *this,
+            [y](int i) {
+                return std::pair{3 - i, y};
+            },
+            true, +1);
+    processSwipe();
+}
+
+void BoardNode::swipeUp() {
+    if (!acceptsMoves()) return;
+    for (int x = 0; x < 4; ++x)
+        scanLine(
+            *this,
+            [x](int i) {
+                return std::pair{x, i};
+            },
+            false, -1);
+    processSwipe();
+}
+
+void BoardNode::swipeDown() {
+    if (!acceptsMoves()) return;
+    for (int x = 0; x < 4; ++x)
+        scanLine(
+            *this,
+            [x](int i) {
+                return std::pair{x, 3 - i};
+            },
+            false, +1);
+    processSwipe();
+}
+
+void BoardNode::processSwipe() {
+    if (!isExistSwipeTile()) return;
+    _inputLocked = true;
+    const size_t n = _dropTiles.size();
+    size_t i = 0;
+    // Copy: the list only changes in processSwipeDone, but stay safe against re-entry.
+    auto tiles = _dropTiles;
+    for (TileFieldNode* tile : tiles) {
+        TileFieldNode* cell = getPlayTileFieldNode(tile->getTargetSlotX(), tile->getTargetSlotY());
+        if (!cell) {
+            eng::logf("targetField has not found : %d, %d", tile->getTargetSlotX(), tile->getTargetSlotY());
+            continue;
+        }
+        bool isLast = n == i + 1;
+        tile->stopAllActions();
+        tile->runAction(eng::Sequence::create(
+            eng::MoveTo::create(kTileMoveTime, getTilePosition(cell)),
+            eng::CallFunc::create([this, tile, isLast] { processSwipeDone(tile, isLast); })));
+        tile->setSlotX(tile->getTargetSlotX());
+        tile->setSlotY(tile->getTargetSlotY());
+        ++i;
+    }
+    AudioManager::getInstance()->playAudio(kSoundMove);
+}
+
+void BoardNode::processSwipeDone(TileFieldNode* tile, bool isLast) {
+    tile->setTargetSlotX(tile->getSlotX());
+    tile->setTargetSlotY(tile->getSlotY());
+    if (TileFieldNode* cell = getPlayTileFieldNode(tile->getSlotX(), tile->getSlotY()))
+        tile->setLocalZOrder(cell->localZOrder() + 1);
+
+    int v = tile->getNewNumber();
+    if (v > 0) {
+        tile->updateNumber(v);
+        tile->setNewNumber(0);
+        ScoreManager::getInstance()->increaseScore(v);
+        updateScore();
+        if (v > _highestMerged) {
+            _highestMerged = v;
+            if (_cityNode) _cityNode->addUpgradeQueue(1);
+            updateCurLevelNode(v);
+            if (v == 2048) clearGame();
+        }
+    }
+    if (tile->getMerged()) removeDropTileField(tile);
+    if (isLast) {
+        AudioManager::getInstance()->playAudio(kSoundMerge);
+        spawnDropTile();
+        _inputLocked = false;
+    }
+}
+
+bool BoardNode::isExistSwipeTile() const {
+    for (auto* t : _dropTiles)
+        if (t->getTargetSlotX() != t->getSlotX() || t->getTargetSlotY() != t->getSlotY()) return true;
+    return false;
+}
+
+bool BoardNode::isExistTileField(int x, int y) const {
+    return getDropTileFieldNode(x, y) != nullptr;
+}
+
+TileFieldNode* BoardNode::getDropTileFieldNode(int x, int y) const {
+    for (auto* t : _dropTiles)
+        if (t->getSlotX() == x && t->getSlotY() == y) return t;
+    return nullptr;
+}
+
+TileFieldNode* BoardNode::getPlayTileFieldNode(int x, int y) const {
+    if (x < 0 || x > 3 || y < 0 || y > 3) return nullptr;
+    for (auto* c : _playTiles)
+        if (c->getSlotX() == x && c->getSlotY() == y) return c;
+    return nullptr;
+}
+
+void BoardNode::spawnDefaultTile() {
+    for (int k = 0; k < 2; ++k) {
+        int x, y;
+        do {
+            x = eng::random().integer(0, 3);
+            y = eng::random().integer(0, 3);
+        } while (isExistTileField(x, y));
+        spawnDropTile(x, y);
+    }
+}
+
+void BoardNode::spawnDropTile() {
+    if (_dropTiles.size() > 15) {
+        eng::logf("Boards has full!");
+        return;
+    }
+    int x, y;
+    do {
+        x = eng::random().integer(0, 3);
+        y = eng::random().integer(0, 3);
+    } while (isExistTileField(x, y));
+    spawnDropTile(x, y);
+    if (isEndGame()) endGame();
+}
+
+void BoardNode::spawnDropTile(int x, int y) {
+    TileFieldNode* cell = getPlayTileFieldNode(x, y);
+    if (!cell) {
+        eng::logf("Out of range : %d, %d", x, y);
+        return;
+    }
+    int value = 2;
+    if (_dropTiles.size() > 1) value = eng::random().real() < 0.9 ? 2 : 4;
+    auto tile = TileFieldNode::create();
+    tile->setAnchorPoint(cell->anchorPoint());
+    tile->setContentSize(cell->contentSize());
+    tile->setPosition(getTilePosition(cell));
+    tile->setPlayArea(false);
+    tile->setSlotX(x);
+    tile->setSlotY(y);
+    tile->setTargetSlotX(x);
+    tile->setTargetSlotY(y);
+    tile->initialize(TILEFIELD_TILE, value);
+    _dropTiles.push_back(addChild(std::move(tile), cell->localZOrder() + 1));
+    eng::logf("gen tile : %d, %d", x, y);
+}
+
+bool BoardNode::isEndGame() const {
+    if (_dropTiles.size() <= 15) return false;
+    for (auto* t : _dropTiles) {
+        const int x = t->getSlotX(), y = t->getSlotY();
+        const std::pair<int, int> around[] = {{x - 1, y}, {x + 1, y}, {x, y + 1}, {x, y - 1}};
+        for (auto [nx, ny] : around) {
+            TileFieldNode* n = getDropTileFieldNode(nx, ny);
+            if (n && n->getSlotNumber() == t->getSlotNumber()) return false;
+        }
+    }
+    return true;
+}
+
+void BoardNode::endGame() {
+    eng::logf("GAME OVER!");
+    _gameEnded = true;
+    eng::stage().events().post(Events::END_GAME);
+}
+
+void BoardNode::clearGame() {
+    if (_gameEnded) return;
+    eng::logf("GAME CLEAR!");
+    eng::stage().events().post(Events::CLEAR_GAME);
+}
+
+void BoardNode::sendGameResult() {
+    eng::stage().events().post(Events::GAME_RESULT, static_cast<eng::Node*>(_cityNode));
+}
+
+void BoardNode::spawnRewardItem(int level) {
+    if (_cityNode) _cityNode->spawnRewardItem(level);
+}
+
+void BoardNode::updateScore() {
+    if (_boardScoreNode) _boardScoreNode->updateScore(ScoreManager::getInstance()->getCurScore());
+}
+
+void BoardNode::updateCurLevelNode(int value) {
+    if (_curLevelNode) _curLevelNode->updateNumber(value);
+}
+
+void BoardNode::removeDropTileField(TileFieldNode* tile) {
+    std::erase(_dropTiles, tile);
+    tile->removeFromParent();
+}
+
+void BoardNode::clearDropTileNodes() {
+    while (!_dropTiles.empty()) {
+        _dropTiles.back()->removeFromParent();
+        _dropTiles.pop_back();
+    }
+}
+
+void BoardNode::exitGame() {
+    if (GameManager::getInstance()->getState() == GAMESTATE_END)
+        eng::stage().events().post(Events::FORCE_EXIT_GAME);
+    else
+        eng::stage().events().post(Events::EXIT_GAME);
+}
+
+void BoardNode::gameRestart() {
+    eng::stage().events().post(Events::RESTART_CONFIRM);
+}
+
+void BoardNode::update(float dt) {
+    if (_cityNode) _cityNode->update(dt);
+}
+
+// --- presentation -------------------------------------------------------------------------------
+
+void BoardNode::initProperties() {
+    float a = contentSize().width;
+    _drawingRect = {0, a / 4, a, a / 2};
+    _unit = a / 7;
+    _cellSide = (a / 2 + _unit) / 4;
+}
+
+eng::Vec2 BoardNode::getTilePosition(const TileFieldNode* cell) const {
+    eng::Rect box = cell->boundingBox();
+    return {box.minX() + box.size.width, box.minY() + 0.655f * box.size.height};
+}
+
+void BoardNode::createTileFieldNodes() {
+    const eng::Rect& r = _drawingRect;
+    const float u = _unit, t = _cellSide;
+    auto makeCell = [&](TileFieldType type, bool play, int x, int y, eng::Vec2 pos, int z) {
+        auto cell = TileFieldNode::create();
+        cell->setAnchorPoint({0, 1});
+        cell->setContentSize({t, t});
+        cell->setPosition(pos);
+        cell->setPlayArea(play);
+        cell->setSlotX(x);
+        cell->setSlotY(y);
+        cell->initialize(type, 0);
+        cell->setVisible(false);
+        return addChild(std::move(cell), z);
+    };
+    for (int row = 3; row >= 0; --row)
+        for (int k = 0; k <= 2; ++k) {
+            eng::Vec2 pos{r.minX() - u + t * k,
+                          r.minY() + r.size.height / 2 - (u / 2) * 0.25f - (t / 2) * k - t * row};
+            _baseTiles.push_back(makeCell(TILEFIELD_BASE, false, k, row, pos, -16));
+        }
+    int index = 0;
+    for (int y = 3; y >= 0; --y)
+        for (int x = 3; x >= 0; --x) {
+            eng::Vec2 pos{r.minX() + r.size.width / 2 - u - t + t * x,
+                          r.minY() + (u / 2) * 0.25f + (t / 2) * x - t * y};
+            _playTiles.push_back(makeCell(TILEFIELD_PLAY, true, x, y, pos, -16 + index++));
+        }
+}
+
+void BoardNode::createTileFieldMaskNodes() {
+    const eng::Rect& r = _drawingRect;
+    const float u = _unit;
+    auto makeMask = [&](const char* name, eng::Vec2 anchor, float widthUnits, eng::Vec2 pos) -> eng::Sprite* {
+        if (!eng::files().isResourceFile(name)) {
+            eng::logf("Could not found file : %s", name);
+            return nullptr;
+        }
+        auto mask = eng::Sprite::create(name);
+        if (!mask) return nullptr;
+        mask->setAnchorPoint(anchor);
+        mask->setScale(widthUnits * u / mask->contentSize().width);
+        mask->setPosition(pos);
+        mask->setVisible(false);
+        return addChild(std::move(mask), -16);
+    };
+    _rightMask = makeMask("fields/tilefield_right.png", {1, 1}, 4.5f,
+                          {r.maxX(), r.minY() + r.size.height / 2 + (u / 2) * 0.5f + 1});
+    _leftMask = makeMask("fields/tilefield_left.png", {0, 1}, 3.5f,
+                         {r.minX() - u, r.minY() + r.size.height / 2 - (u / 2) * 0.5f + 1});
+}
+
+void BoardNode::showNodes() {
+    eng::stage().events().post(Events::SHOW_MAIN);
+    showTileFieldMask(0);
+}
+
+void BoardNode::showTileFieldMask(float delay) {
+    for (eng::Sprite* mask : {_rightMask, _leftMask}) {
+        if (!mask) continue;
+        float s = mask->scaleY();
+        mask->setScaleY(0);
+        mask->setVisible(true);
+        mask->runAction(eng::Sequence::create(
+            eng::DelayTime::create(delay),
+            eng::EaseElasticOut::create(eng::ScaleTo::create(0.5, mask->scaleX(), s), 2.0)));
+    }
+}
+
+void BoardNode::createCityNode() {
+    if (_cityNode) return;
+    auto city = CityNode::create();
+    city->setContentSize({_drawingRect.size.width, contentSize().height});
+    city->setAnchorPoint({0, 0});
+    city->setPosition(_drawingRect.origin);
+    city->initialize(eng::Size(_unit, _unit / 2));
+    _cityNode = addChild(std::move(city), 0);
+}
+
+void BoardNode::removeCityNode() {
+    if (!_cityNode) return;
+    _cityNode->removeFromParent();
+    _cityNode = nullptr;
+}
+
+void BoardNode::createMainButtonNodes() {
+    const eng::Rect L = boxOf(_leftMask), R = boxOf(_rightMask);
+    const eng::Rect& r = _drawingRect;
+    const int leftZ = _leftMask ? _leftMask->localZOrder() : -16;
+    const int rightZ = _rightMask ? _rightMask->localZOrder() : -16;
+
+    const float b = (L.size.height - 0.2784f * L.size.height) / 3.25f;
+    const float xB = R.minX() - 0.285f * b - 0.5f * b;
+    const float y0 = r.minY() - 1.5f * (_unit / 2);
+    const float xA = xB - 0.9f * b;
+    const float yA = y0 + b / 3;
+    auto block = [&](int type, eng::Vec2 pos, int z) {
+        auto button = BlockButton::create();
+        button->setAnchorPoint({0.5f, 0.5f});
+        button->setContentSize({b, b});
+        button->setPosition(pos);
+        button->initialize(type);
+        button->setVisible(false);
+        return addChild(std::move(button), z);
+    };
+    _mainOption = block(4, {xA, yA}, leftZ + 3);
+    _leaderboard = block(5, {xA, yA - 0.7f * b}, leftZ + 2);
+    _share = block(6, {xA, yA - 1.4f * b}, leftZ + 1);
+    _gallery = block(9, {xB, y0 - 1.4f * b}, leftZ + 1);
+
+    const float sw = 0.85f * R.size.width, sh = 0.816f * sw;
+    const float x = R.minX() + R.size.width - (R.size.width - sw) / 2;
+    auto start = [&](int type, float y, int z) {
+        auto button = StartButton::create();
+        button->setAnchorPoint({1, 1});
+        button->setContentSize({sw, sh});
+        button->setPosition(x, y);
+        button->initialize(type);
+        button->setVisible(false);
+        return addChild(std::move(button), z);
+    };
+    _startBasic = start(100, R.minY() + R.size.height - 0.175f * sh, rightZ + 3);
+    _startFarm = start(101, boxOf(_startBasic).minY() + 0.575f * sh, rightZ + 2);
+    _startSkyscape = start(102, boxOf(_startFarm).minY() + 0.575f * sh, rightZ + 1);
+}
+
+void BoardNode::removeMainButtonNodes() {
+    for (auto** b : {&_startBasic, &_startFarm, &_startSkyscape})
+        if (*b) (*b)->removeFromParent(), *b = nullptr;
+    for (auto** b : {&_mainOption, &_leaderboard, &_share, &_gallery})
+        if (*b) (*b)->removeFromParent(), *b = nullptr;
+}
+
+void BoardNode::showMainButtons() {
+    for (eng::Node* b : {static_cast<eng::Node*>(_startBasic), static_cast<eng::Node*>(_startFarm),
+                         static_cast<eng::Node*>(_startSkyscape)})
+        if (b) scaleIn(b, 0);
+    double delay = 0;
+    for (eng::Node* b : {_mainOption, _leaderboard, _share, _gallery}) {
+        if (!b) continue;
+        scaleIn(b, delay);
+        delay += 0.025;
+    }
+}
+
+void BoardNode::createPlayButtonNodes() {
+    const eng::Rect R = boxOf(_rightMask);
+    const eng::Rect& r = _drawingRect;
+    const int cityZ = _cityNode ? _cityNode->localZOrder() : 0;
+    const float pw = 1.25f * _unit, ph = 1.36685f * pw;
+    auto block = [&](int type, eng::Vec2 pos, int z) {
+        auto button = BlockButton::create();
+        button->setAnchorPoint({0.5f, 0.5f});
+        button->setContentSize({pw, ph});
+        button->setPosition(pos);
+        button->initialize(type);
+        return addChild(std::move(button), z);
+    };
+    eng::Vec2 restart{R.minX() - 0.5f * pw, r.minY() - 0.3f * ph};
+    eng::Vec2 home = restart + eng::Vec2(-0.925f * pw, 0.34f * ph);
+    eng::Vec2 option = home + eng::Vec2(-0.925f * pw, 0.34f * ph);
+    _restart = block(3, restart, cityZ + 4);
+    _home = block(2, home, cityZ + 3);
+    _playOption = block(1, option, cityZ + 2);
+}
+
+void BoardNode::removePlayButtonNodes() {
+    for (auto** b : {&_playOption, &_home, &_restart})
+        if (*b) (*b)->removeFromParent(), *b = nullptr;
+}
+
+void BoardNode::showPlayButtons() {
+    double delay = 0;
+    for (eng::Node* n : {static_cast<eng::Node*>(_playOption), static_cast<eng::Node*>(_home),
+                         static_cast<eng::Node*>(_restart), static_cast<eng::Node*>(_boardScoreNode),
+                         static_cast<eng::Node*>(_curLevelNode)}) {
+        if (!n) continue;
+        scaleIn(n, delay);
+        delay += 0.025;
+    }
+}
+
+void BoardNode::createCurLevelNode() {
+    if (!_home || !_restart) return;
+    const eng::Rect L = boxOf(_leftMask);
+    eng::Size size = _home->contentSize() * 1.5f;
+    auto badge = TileFieldNode::create();
+    badge->setContentSize(size);
+    badge->setAnchorPoint({1, 0});
+    badge->setPosition(boxOf(_restart).midX(), L.minY() + 0.1f * size.height);
+    badge->setPlayArea(false);
+    badge->initialize(TILEFIELD_LEVEL, 2);
+    badge->setVisible(false);
+    _curLevelNode = addChild(std::move(badge), (_playOption ? _playOption->localZOrder() : 0) + 1);
+}
+
+void BoardNode::removeCurLevelNode() {
+    if (!_curLevelNode) return;
+    _curLevelNode->removeFromParent();
+    _curLevelNode = nullptr;
+}
+
+void BoardNode::createBoardScoreNode() {
+    const eng::Rect L = boxOf(_leftMask);
+    const eng::Rect city = boxOf(_cityNode);
+    auto score = BoardScoreNode::create();
+    float w = L.size.width, h = 0.729f * L.size.width;
+    score->setContentSize({w, h});
+    score->setAnchorPoint({1, 1});
+    score->initialize();
+    score->setPosition(city.minX() + city.size.width / 2 - _unit, boxOf(_playOption).minY() + 0.2f * h);
+    score->setVisible(false);
+    _boardScoreNode = addChild(std::move(score), (_cityNode ? _cityNode->localZOrder() : 0) + 1);
+}
+
+void BoardNode::removeBoardScoreNode() {
+    if (!_boardScoreNode) return;
+    _boardScoreNode->removeFromParent();
+    _boardScoreNode = nullptr;
+}
+
+void BoardNode::startButton(int cityType) {
+    if (cityType == CityData::CITYTYPE_NONE) return;
+    GameManager::getInstance()->setCityType(cityType);
+    eng::stage().events().post(Events::SHOW_GAME);
+}
+
+// --- touches ------------------------------------------------------------------------------------
+
+std::vector<std::pair<int, ButtonBase*>> BoardNode::getButtons() const {
+    std::vector<std::pair<int, ButtonBase*>> out;
+    const std::pair<int, ButtonBase*> all[] = {
+        {100, _startBasic}, {101, _startFarm}, {102, _startSkyscape}, {4, _mainOption}, {5, _leaderboard},
+        {6, _share},        {9, _gallery},     {1, _playOption},      {2, _home},       {3, _restart}};
+    for (auto& [id, b] : all)
+        if (b) out.emplace_back(id, b);
+    return out;
+}
+
+eng::Vec2 BoardNode::toBoardSpace(eng::Vec2 point) const {
+    return point - boundingBox().origin;
+}
+
+bool BoardNode::touchBegin(eng::Vec2 point) {
+    if (buttonTouchBegin(toBoardSpace(point))) return true;
+    return acceptsMoves();
+}
+
+void BoardNode::touchDrag(eng::Vec2) {}
+
+void BoardNode::touchEnd(eng::Vec2 point) {
+    unselectButtons();
+    eng::Vec2 p = toBoardSpace(point);
+    if (_pressedButton != 0) buttonTouchEnd(p);
+    _pressedButton = 0;
+}
+
+bool BoardNode::buttonTouchBegin(eng::Vec2 point) {
+    for (auto& [id, button] : getButtons()) {
+        if (!button->isVisible()) continue;
+        if (button->isCollideButton(point - button->boundingBox().origin)) {
+            _pressedButton = id;
+            button->select();
+            return true;
+        }
+    }
+    return false;
+}
+
+void BoardNode::buttonTouchEnd(eng::Vec2 point) {
+    for (auto& [id, button] : getButtons()) {
+        if (id != _pressedButton) continue;
+        if (button->isCollideButton(point - button->boundingBox().origin)) runButtonAction(id);
+        return;
+    }
+}
+
+void BoardNode::unselectButtons() {
+    for (auto& [id, button] : getButtons())
+        button->unselect();
+}
+
+void BoardNode::runButtonAction(int id) {
+    auto& events = eng::stage().events();
+    switch (id) {
+    case 100:
+        startButton(CityData::CITYTYPE_BASIC);
+        break;
+    case 101:
+        startButton(CityData::CITYTYPE_FARM);
+        break;
+    case 102:
+        startButton(CityData::CITYTYPE_SKYSCAPE);
+        break;
+    case 4:
+        events.post(Events::SHOW_MAIN_OPTION);
+        break;
+    case 5:
+        ServiceManager::getInstance()->showAllLeaderboards();
+        break;
+    case 6:
+        ServiceManager::getInstance()->shareApp();
+        break;
+    case 9:
+        events.post(Events::SHOW_GALLERY);
+        break;
+    case 1:
+        events.post(Events::SHOW_GAME_OPTION);
+        break;
+    case 2:
+        exitGame();
+        break;
+    case 3:
+        gameRestart();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,56 @@
+#include "AppDelegate.h"
+
+#include "AudioManager.h"
+#include "CityManager.h"
+#include "GameManager.h"
+#include "GameReport.h"
+#include "MainScene.h"
+#include "RewardManager.h"
+#include "ScreenShotManager.h"
+#include "ServiceManager.h"
+#include "StringManager.h"
+
+#include "engine/core/Files.h"
+#include "engine/core/Stage.h"
+
+AppDelegate::ResourceSet AppDelegate::resourceSetForHeight(float h) {
+    if (h > 1024) return {"res/HDR", 2048.0f / 480.0f};
+    if (h > 480) return {"res/HD", 1024.0f / 480.0f};
+    return {"res/SD", 1.0f};
+}
+
+bool AppDelegate::onLaunch() {
+    auto& stage = eng::stage();
+    StringManager::getInstance()->initManager();
+    ServiceManager::getInstance()->initManager();
+
+    if (stage.viewTitle().empty()) stage.setViewTitle(StringManager::getInstance()->getString("gamename"));
+    stage.setAnimationInterval(1.0 / 60);
+    stage.setDisplayStats(false);
+
+    stage.setDesignResolution({320, 480});
+    ResourceSet set = resourceSetForHeight(stage.frameSize().height);
+    stage.setContentScaleFactor(set.contentScale);
+    eng::files().setSearchPaths({set.folder});
+
+    AudioManager::getInstance()->initManager();
+    CityManager::getInstance()->initManager();
+    RewardManager::getInstance()->initManager();
+    ScreenShotManager::getInstance()->initManager();
+    GameManager::getInstance()->initManager();
+
+    auto scene = MainScene::create();
+    GameReport::install(scene.get());
+    stage.runScene(std::move(scene));
+    return true;
+}
+
+void AppDelegate::onBackground() {
+    eng::stage().stopLoop();
+    AudioManager::getInstance()->pauseMusic(true);
+}
+
+void AppDelegate::onForeground() {
+    eng::stage().startLoop();
+    AudioManager::getInstance()->resumeMusic(true);
+}

@@ -1,0 +1,18 @@
+// The application object: the launch sequence, and what happens on background and foreground.
+#pragma once
+
+#include "engine/core/Application.h"
+
+class AppDelegate : public eng::Application {
+public:
+    bool onLaunch() override;
+    void onBackground() override;
+    void onForeground() override;
+
+    // The resource folder and content scale for a frame height (exposed for tests).
+    struct ResourceSet {
+        const char* folder;
+        float contentScale;
+    };
+    static ResourceSet resourceSetForHeight(float frameHeight);
+};

@@ -75,10 +75,11 @@ protected:
         int code;
         std::string err;
     };
-    Result run(const std::string& args) {
+    Result run(const std::string& args, const std::string& prefix = "") {
         std::string errFile = dir.file("stderr.txt");
-        std::string cmd = "cd '" + dir.path().string() + "' && '" + std::string(SLIDETOWN_RES_ROOT) +
-                          "/slidetown_demo' " + args + " 2>'" + errFile + "' >/dev/null";
+        std::string cmd = "cd '" + dir.path().string() + "' && " + prefix + " '" +
+                          std::string(SLIDETOWN_RES_ROOT) + "/slidetown_demo' " + args + " 2>'" + errFile +
+                          "' >/dev/null";
         int status = std::system(cmd.c_str());
         std::ifstream in(errFile);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {std::istreambuf_iterator<char>(in), {}}};
@@ -126,6 +127,26 @@ TEST_F(ProgramTest, HeadlessScriptWritesScreenshotsAndStateReports) {
 
     // --frames stops a run with no script.
     EXPECT_EQ(run("--headless --frames 5 --data-dir data").code, 0);
+}
+
+TEST_F(ProgramTest, RunsInAPortraitWindowOnAVirtualDisplay) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string display = "xvfb-run -a -s '-screen 0 1280x1024x24'";
+    std::ofstream(dir.file("win.txt")) << "at 0.2 screenshot win.png\nat 0.3 key back\nat 0.4 quit\n";
+    auto r = run("--script win.txt --data-dir data", display);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto img = decodeImage(*files().readFile(dir.file("win.png")), "win.png");
+    ASSERT_TRUE(img);
+    // 9:16 at 85 % of the display height.
+    EXPECT_EQ(img->height, 870);
+    EXPECT_EQ(img->width, 489);
+
+    std::filesystem::remove(dir.file("win.png"));
+    r = run("--size 360x640 --frames 30 --script win.txt --data-dir data", display);
+    ASSERT_EQ(r.code, 0) << r.err;
+    img = decodeImage(*files().readFile(dir.file("win.png")), "win.png");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width, 360);
 }
 
 } // namespace

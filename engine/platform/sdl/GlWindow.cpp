@@ -24,8 +24,11 @@ bool GlWindow::open(const Config& config) {
             log(LogLevel::Error, "Could not start the video system: %s", SDL_GetError());
             return false;
         }
-        _ownsVideo = true;
     }
+    // Keep the GL library loaded for the life of the process: unloading the driver at exit gains
+    // nothing, and it turns the caches Mesa keeps into leaks in the eyes of sanitizer builds.
+    static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)pinned;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -72,8 +75,7 @@ void GlWindow::close() {
     _context = nullptr;
     if (_window) SDL_DestroyWindow(_window);
     _window = nullptr;
-    if (_ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    _ownsVideo = false;
+    // SDL video stays up with the pinned GL library until the process ends.
 }
 
 Size GlWindow::drawableSize() const {
@@ -97,3 +99,12 @@ void GlWindow::swap() {
 }
 
 } // namespace eng
+
+// System libraries under SDL's desktop drivers keep process-long allocations they never free (the
+// D-Bus connection, X and ALSA configuration caches); sanitizer builds must not count them as ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libX11.so\n"
+           "leak:libasound.so\n"
+           "leak:libpulse\n";
+}

@@ -41,7 +41,6 @@ private:
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     bool _vsync = false;
-    bool _ownsVideo = false;
 };
 
 } // namespace eng

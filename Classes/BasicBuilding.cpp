@@ -1,0 +1,80 @@
+#include "BasicBuilding.h"
+
+#include "CityManager.h"
+
+#include <cstdio>
+
+namespace {
+const char* kCreateBuildKey = "createBuildNode";
+}
+
+void BasicBuilding::initialize(CityData* city) {
+    BuildingBase::initialize(city);
+    createBaseNode();
+}
+
+std::string BasicBuilding::getBaseFrameName() const {
+    char name[256];
+    std::snprintf(name, sizeof name, "buildings/%s/build_base.png", getPathPrefix().c_str());
+    return name;
+}
+
+std::string BasicBuilding::getBuildFrameName(int level) const {
+    CityManager* cities = CityManager::getInstance();
+    int m = cities->getMediumShape();
+    if (m > getTypeCount()) {
+        cities->resetMediumShape();
+        m = 1;
+    }
+    int shape = m;
+    cities->increaseMediumShape();
+    // The final level shows the group's own picture, so the four blocks always differ.
+    if (level == getFloorCount()) shape = getGroup();
+    char name[256];
+    std::snprintf(name, sizeof name, "buildings/%s/%df_%s_%d.png", getPathPrefix().c_str(), level,
+                  getLeft() ? "left" : "right", shape);
+    return name;
+}
+
+void BasicBuilding::createBaseNode() {
+    removeBaseNode();
+    _baseNode = addPicture(getBaseFrameName(), "Could not found building base file : %s.", 1.0f, 0, 0, true);
+    showBuilding(_baseNode);
+}
+
+void BasicBuilding::removeBaseNode() {
+    removePicture(_baseNode);
+}
+
+void BasicBuilding::createBuildNode(float /*delay*/) {
+    removeBuildNode();
+    float width = getType() == BUILDINGTYPE_LARGE ? 2.0f : 1.0f;
+    _buildNode =
+        addPicture(getBuildFrameName(getLevel()), "Could not found build file : %s", width, 0, 0, true);
+    showBuilding(_buildNode);
+}
+
+void BasicBuilding::removeBuildNode() {
+    removePicture(_buildNode);
+}
+
+void BasicBuilding::clearNodes() {
+    unschedule(kCreateBuildKey);
+    removeBuildNode();
+}
+
+void BasicBuilding::processUpgrade() {
+    removeBaseNode();
+    if (getType() == BUILDINGTYPE_LARGE) {
+        clearNodes();
+        // The root's double-width picture stands for the whole group.
+        if (!getGroupRoot()) return;
+    }
+    if (getType() != BUILDINGTYPE_EMPTY) {
+        scheduleOnce([this] { createBuildNode(0); }, 0.15f, kCreateBuildKey);
+        showBuildEffect(0);
+    } else {
+        removeBuildNode();
+        if (!_baseNode) createBaseNode();
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// Runs the game headless with a script in a private data directory and reads back its dumps.
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+class Scenario {
+public:
+    explicit Scenario(const std::string& name) {
+        _dir = std::filesystem::temp_directory_path() / ("slidetown_scenario_" + name);
+        std::filesystem::remove_all(_dir);
+        std::filesystem::create_directories(_dir / "data");
+    }
+    ~Scenario() {
+        if (!testing::Test::HasFailure()) std::filesystem::remove_all(_dir);
+    }
+
+    // Writes the script, runs the game and returns its exit code. FILE names in the script are
+    // relative to the scenario's directory.
+    int run(const std::string& script, const std::string& args = "--size 1080x1920 --seed 7") {
+        std::ofstream(_dir / "script.txt") << script;
+        std::string cmd = "cd '" + _dir.string() +
+                          "' && '" SLIDETOWN_BINARY "' --headless --data-dir data --script script.txt " +
+                          args + " >log.txt 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    nlohmann::json dump(const std::string& file) const {
+        std::ifstream in(_dir / file);
+        if (!in) {
+            ADD_FAILURE() << "no dump " << file << "; log:\n" << log();
+            return nlohmann::json::object();
+        }
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+    std::string log() const {
+        std::ifstream in(_dir / "log.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    const std::filesystem::path& dir() const { return _dir; }
+
+    // The tap point of a button in a dump, as "X Y" for a script line.
+    static std::string tapOf(const nlohmann::json& dump, int screen, int id) {
+        for (auto& b : dump.value("buttons", nlohmann::json::array()))
+            if (b.value("screen", -1) == screen && b.value("id", -1) == id)
+                return std::to_string(b["tap"][0].get<double>()) + " " +
+                       std::to_string(b["tap"][1].get<double>());
+        ADD_FAILURE() << "no button " << id << " on screen " << screen;
+        return "0 0";
+    }
+
+private:
+    std::filesystem::path _dir;
+};

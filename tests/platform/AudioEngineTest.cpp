@@ -193,4 +193,16 @@ TEST_F(SdlAudioEngineTest, StopPauseAndUncacheDoNotComplete) {
     EXPECT_EQ(audio->play(dir.file("missing.wav")), kInvalidAudioId);
 }
 
+TEST_F(SdlAudioEngineTest, DecodesTheGamesMp3FilesAndReloadsThemAfterRelease) {
+    std::string mp3 = std::string(SLIDETOWN_RES_ROOT) + "/res/sounds/button.mp3";
+    if (!files().fileExists(mp3)) GTEST_SKIP() << "generated sounds not built";
+    int id = audio->play(mp3);
+    ASSERT_NE(id, kInvalidAudioId);
+    bool done = false;
+    audio->setFinishCallback(id, [&](int, const std::string&) { done = true; });
+    EXPECT_TRUE(pumpUntil([&] { return done; }));
+    audio->uncache(mp3);
+    EXPECT_NE(audio->play(mp3), kInvalidAudioId);
+}
+
 } // namespace

@@ -128,3 +128,59 @@ LayerBase::ButtonInfo LayerBase::buttonInfo(int id, const eng::Node* button) {
     info.tap = tap;
     return info;
 }
+
+void LayerBase::createPopupFrame(eng::Size frameSize, float overlayHeight, eng::Sprite*& frame,
+                                 eng::Sprite*& overlay) {
+    eng::Size cs = contentSize();
+    eng::Vec2 centre{cs.width / 2, cs.height / 2};
+    if (auto f = createNineSlicePicture("ui/frame_popup.png")) {
+        f->setAnchorPoint({0.5f, 0.5f});
+        f->setContentSize(frameSize);
+        f->setPosition(centre);
+        f->setColor({242, 159, 13});
+        f->setVisible(false);
+        frame = addChild(std::move(f), 1);
+    }
+    if (auto o = createNineSlicePicture("ui/frame_overlay.png")) {
+        o->setAnchorPoint({0.5f, 0.5f});
+        o->setContentSize({cs.width, overlayHeight});
+        o->setPosition(centre);
+        o->setOpacity(100);
+        o->setVisible(false);
+        overlay = addChild(std::move(o), 0);
+    }
+}
+
+void LayerBase::showPopupFrame(eng::Sprite* frame, eng::Sprite* overlay, std::function<void()> done) {
+    if (overlay) {
+        overlay->stopAllActions();
+        overlay->setScale(0);
+        overlay->setVisible(true);
+        overlay->runAction(eng::ScaleTo::create(0.3, 1));
+    }
+    if (!frame) {
+        if (done) done();
+        return;
+    }
+    frame->stopAllActions();
+    frame->setScale(0);
+    frame->setVisible(true);
+    frame->runAction(eng::Sequence::create(eng::DelayTime::create(0.15),
+                                           eng::EaseElasticOut::create(eng::ScaleTo::create(0.5, 1), 2.0),
+                                           eng::CallFunc::create([done = std::move(done)] {
+                                               if (done) done();
+                                           })));
+}
+
+void LayerBase::popVertically(eng::Node* node, double delay, double duration, float to) {
+    if (!node) return;
+    node->stopAllActions();
+    node->setScaleY(0);
+    node->setVisible(true);
+    float sx = node->scaleX();
+    if (delay > 0)
+        node->runAction(
+            eng::Sequence::create(eng::DelayTime::create(delay), eng::ScaleTo::create(duration, sx, to)));
+    else
+        node->runAction(eng::ScaleTo::create(duration, sx, to));
+}

@@ -7,6 +7,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,22 @@ protected:
     eng::Vec2 toLayerSpace(const eng::Touch& touch) const { return touch.location - position(); }
     // Box of a child in world coordinates, for getButtonInfos.
     static ButtonInfo buttonInfo(int id, const eng::Node* button);
+
+    // The pop-ups' orange nine-slice frame of `frameSize` centred on the layer (hidden), and the
+    // dimming overlay of the layer's width and `overlayHeight` behind it. Either may come back null.
+    void createPopupFrame(eng::Size frameSize, float overlayHeight, eng::Sprite*& frame,
+                          eng::Sprite*& overlay);
+    // The pop-ups' entrance of their frame: overlay grows in 0.3 s; the frame waits 0.15 s and springs
+    // in over 0.5 s, then `done` runs (at once without a frame).
+    void showPopupFrame(eng::Sprite* frame, eng::Sprite* overlay, std::function<void()> done);
+    // Removes an owned child and forgets it.
+    template <class T> static void removeNode(T*& node) {
+        if (!node) return;
+        node->removeFromParent();
+        node = nullptr;
+    }
+    // Vertical scale 0 and visible, then after `delay` back to `to` over `duration`.
+    static void popVertically(eng::Node* node, double delay, double duration, float to = 1);
 
 private:
     void runSlide(eng::Vec2 from, eng::Vec2 to, float d, bool show);

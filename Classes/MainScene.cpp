@@ -1,11 +1,19 @@
 #include "MainScene.h"
 
 #include "AudioManager.h"
+#include "GalleryLayer.h"
+#include "GameClearLayer.h"
 #include "GameConstants.h"
 #include "GameManager.h"
+#include "GameOptionLayer.h"
+#include "GameOverLayer.h"
+#include "HelpLayer.h"
 #include "HudLayer.h"
+#include "LevelUpLayer.h"
+#include "MainOptionLayer.h"
 #include "MessageBoxLayer.h"
 #include "PlayLayer.h"
+#include "RewardManager.h"
 #include "ScoreManager.h"
 #include "ScreenShotManager.h"
 #include "ServiceManager.h"
@@ -397,13 +405,50 @@ void MainScene::createHudLayer() {
                        [](HudLayer* l) { l->onInitialize(LayerBase::LAYER_HUD); });
 }
 
-void MainScene::createGameOverLayer() {}
-void MainScene::createGameClearLayer() {}
-void MainScene::createGameOptionLayer() {}
-void MainScene::createMainOptionLayer() {}
-void MainScene::createLevelUpLayer(int /*level*/) {}
-void MainScene::createGalleryLayer() {}
-void MainScene::createHelpLayer() {}
+void MainScene::createGameOverLayer() {
+    addLayer<GameOverLayer>(GameOverLayer::create(), LayerBase::LAYER_GAMEOVER, kScreenZ,
+                            [](GameOverLayer* l) { l->onInitialize(LayerBase::LAYER_GAMEOVER); });
+}
+
+void MainScene::createGameClearLayer() {
+    addLayer<GameClearLayer>(GameClearLayer::create(), LayerBase::LAYER_GAMECLEAR, kScreenZ,
+                             [](GameClearLayer* l) { l->onInitialize(LayerBase::LAYER_GAMECLEAR); });
+}
+
+void MainScene::createGameOptionLayer() {
+    auto* l =
+        addLayer<GameOptionLayer>(GameOptionLayer::create(), LayerBase::LAYER_GAMEOPTION, kScreenZ,
+                                  [](GameOptionLayer* o) { o->onInitialize(LayerBase::LAYER_GAMEOPTION); });
+    if (l) l->showLayerFromDown(0);
+}
+
+void MainScene::createMainOptionLayer() {
+    auto* l =
+        addLayer<MainOptionLayer>(MainOptionLayer::create(), LayerBase::LAYER_MAINOPTION, kScreenZ,
+                                  [](MainOptionLayer* o) { o->onInitialize(LayerBase::LAYER_MAINOPTION); });
+    if (l) l->showLayerFromDown(0);
+}
+
+void MainScene::createLevelUpLayer(int level) {
+    int limit = RewardManager::getInstance()->getLimitLevel(GameManager::getInstance()->getCityType());
+    if (level > limit) return;
+    auto* l = addLayer<LevelUpLayer>(
+        LevelUpLayer::create(), LayerBase::LAYER_LEVELUP, kScreenZ,
+        [level](LevelUpLayer* u) { u->onInitialize(LayerBase::LAYER_LEVELUP, level); });
+    if (l) l->showLayerFromUp(0);
+}
+
+void MainScene::createGalleryLayer() {
+    auto* l = addLayer<GalleryLayer>(GalleryLayer::create(), LayerBase::LAYER_GALLERY, kScreenZ,
+                                     [](GalleryLayer* g) { g->onInitialize(LayerBase::LAYER_GALLERY); });
+    if (l) l->showLayerFromRight(0);
+}
+
+void MainScene::createHelpLayer() {
+    auto* l = addLayer<HelpLayer>(HelpLayer::create(), LayerBase::LAYER_HELP, kScreenZ,
+                                  [](HelpLayer* h) { h->onInitialize(LayerBase::LAYER_HELP); });
+    if (l) l->showLayerFromRight(0);
+}
 
 LayerBase* MainScene::getLayer(LayerBase::LAYERTYPE type) const {
     if (type <= 0 || static_cast<size_t>(type) >= kSlots) return nullptr;
@@ -425,4 +470,25 @@ HudLayer* MainScene::getHudLayer() const {
 }
 MessageBoxLayer* MainScene::getMessageBoxLayer() const {
     return static_cast<MessageBoxLayer*>(getLayer(LayerBase::LAYER_MESSAGEBOX));
+}
+GameOverLayer* MainScene::getGameOverLayer() const {
+    return static_cast<GameOverLayer*>(getLayer(LayerBase::LAYER_GAMEOVER));
+}
+GameClearLayer* MainScene::getGameClearLayer() const {
+    return static_cast<GameClearLayer*>(getLayer(LayerBase::LAYER_GAMECLEAR));
+}
+GameOptionLayer* MainScene::getGameOptionLayer() const {
+    return static_cast<GameOptionLayer*>(getLayer(LayerBase::LAYER_GAMEOPTION));
+}
+MainOptionLayer* MainScene::getMainOptionLayer() const {
+    return static_cast<MainOptionLayer*>(getLayer(LayerBase::LAYER_MAINOPTION));
+}
+LevelUpLayer* MainScene::getLevelUpLayer() const {
+    return static_cast<LevelUpLayer*>(getLayer(LayerBase::LAYER_LEVELUP));
+}
+GalleryLayer* MainScene::getGalleryLayer() const {
+    return static_cast<GalleryLayer*>(getLayer(LayerBase::LAYER_GALLERY));
+}
+HelpLayer* MainScene::getHelpLayer() const {
+    return static_cast<HelpLayer*>(getLayer(LayerBase::LAYER_HELP));
 }

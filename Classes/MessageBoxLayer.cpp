@@ -6,22 +6,6 @@
 
 #include "engine/core/Actions.h"
 
-namespace {
-
-constexpr eng::Color3B kFrameColor{242, 159, 13};
-
-// Vertical scale 0, visible, then back to `to` after `delay`.
-void popVertically(eng::Node* node, double delay, double duration, float to = 1) {
-    if (!node) return;
-    node->stopAllActions();
-    node->setScaleY(0);
-    node->setVisible(true);
-    node->runAction(eng::Sequence::create(eng::DelayTime::create(delay),
-                                          eng::ScaleTo::create(duration, node->scaleX(), to)));
-}
-
-} // namespace
-
 void MessageBoxLayer::onInitialize(LAYERTYPE type, MESSAGEBOXTYPE kind, const std::string& text,
                                    std::function<void()> first, std::function<void()> second) {
     setLayerType(type);
@@ -40,26 +24,10 @@ void MessageBoxLayer::createFrameNode() {
     removeFrameNode();
     eng::Size cs = contentSize();
     eng::Size frameSize{0.8f * cs.width, 0.56f * cs.width};
-    eng::Vec2 centre{cs.width / 2, cs.height / 2};
-    _frameRect = {centre.x - frameSize.width / 2, centre.y - frameSize.height / 2, frameSize.width,
+    _frameRect = {cs.width / 2 - frameSize.width / 2, cs.height / 2 - frameSize.height / 2, frameSize.width,
                   frameSize.height};
-    if (auto frame = createNineSlicePicture("ui/frame_popup.png")) {
-        frame->setAnchorPoint({0.5f, 0.5f});
-        frame->setContentSize(frameSize);
-        frame->setPosition(centre);
-        frame->setColor(kFrameColor);
-        frame->setVisible(false);
-        _frameNode = addChild(std::move(frame), 1);
-        _frameRect = _frameNode->boundingBox();
-    }
-    if (auto overlay = createNineSlicePicture("ui/frame_overlay.png")) {
-        overlay->setAnchorPoint({0.5f, 0.5f});
-        overlay->setContentSize({cs.width, frameSize.height + cs.width - frameSize.width});
-        overlay->setPosition(centre);
-        overlay->setOpacity(100);
-        overlay->setVisible(false);
-        _overlayNode = addChild(std::move(overlay), 0);
-    }
+    createPopupFrame(frameSize, frameSize.height + cs.width - frameSize.width, _frameNode, _overlayNode);
+    if (_frameNode) _frameRect = _frameNode->boundingBox();
 }
 
 void MessageBoxLayer::createMessageNode(const std::string& text) {
@@ -160,19 +128,7 @@ void MessageBoxLayer::removeButtonNodes() {
 void MessageBoxLayer::onShowDone() {
     LayerBase::onShowDone();
     AudioManager::getInstance()->playAudio(2);
-    if (_overlayNode) {
-        _overlayNode->stopAllActions();
-        _overlayNode->setScale(0);
-        _overlayNode->setVisible(true);
-        _overlayNode->runAction(eng::ScaleTo::create(0.3, 1));
-    }
-    if (_frameNode) {
-        _frameNode->stopAllActions();
-        _frameNode->setScale(0);
-        _frameNode->setVisible(true);
-        _frameNode->runAction(eng::Sequence::create(
-            eng::DelayTime::create(0.15), eng::EaseElasticOut::create(eng::ScaleTo::create(0.5, 1), 2.0)));
-    }
+    showPopupFrame(_frameNode, _overlayNode, {});
     popVertically(_messageNode, 0.05, 0.1);
     popVertically(_button1, 0, 0.1);
     popVertically(_button2, 0, 0.1);

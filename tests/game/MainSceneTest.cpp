@@ -1,0 +1,165 @@
+// The main scene as the hub: the flows, the back key's first-match list, the questions and the
+// refusal of touches behind a displayed pop-up.
+
+#include "GameFixture.h"
+
+#include "BoardNode.h"
+#include "GameConstants.h"
+#include "GameManager.h"
+#include "GameOptionLayer.h"
+#include "GameOverLayer.h"
+#include "MainScene.h"
+#include "MessageBoxLayer.h"
+#include "PlayLayer.h"
+#include "PopupButtonNode.h"
+#include "ScoreManager.h"
+
+namespace {
+
+class MainSceneTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        GameManager::getInstance()->setState(GAMESTATE_MAIN);
+        GameManager::getInstance()->setCityType(1);
+        ScoreManager::getInstance()->resetScore();
+        auto s = MainScene::create();
+        main = s.get();
+        eng::stage().runScene(std::move(s));
+        steps(2); // the play layer's show ends and the menu follows
+    }
+    void post(const char* name, eng::EventObject object = {}) { eng::stage().events().post(name, object); }
+    void back() {
+        eng::KeyEvent k;
+        k.key = eng::Key::Back;
+        main->onKeyReleased(k);
+    }
+    // Presses and releases at the centre of a node's box.
+    void tap(const eng::Node* node) {
+        eng::Rect b = node->boundingBox();
+        eng::Touch t;
+        t.location = node->parent()->convertToWorldSpace({b.midX(), b.midY()});
+        ASSERT_TRUE(main->onTouchBegan(t));
+        main->onTouchEnded(t);
+    }
+    void startGame() {
+        post(Events::SHOW_GAME);
+        steps(2);
+        ASSERT_EQ(GameManager::getInstance()->getState(), GAMESTATE_PLAY);
+    }
+    MainScene* main = nullptr;
+};
+
+TEST_F(MainSceneTest, LaunchReachesTheMenu) {
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_MAIN);
+    ASSERT_NE(main->getPlayLayer(), nullptr);
+    ASSERT_NE(main->getHudLayer(), nullptr);
+    EXPECT_TRUE(main->getPlayLayer()->getDisplay());
+    EXPECT_EQ(main->getLayers().size(), 2u);
+    EXPECT_EQ(main->getOverlayNode()->opacity(), 0);
+}
+
+TEST_F(MainSceneTest, BackKeyInAGameAsksToExitAndConfirmingReturnsToTheMenu) {
+    startGame();
+    ScoreManager::getInstance()->increaseScore(40);
+    back();
+    MessageBoxLayer* box = main->getMessageBoxLayer();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getMessageNode()->string(), "message_exit");
+    EXPECT_EQ(box->localZOrder(), 30);
+    steps(20);
+    EXPECT_EQ(main->getOverlayNode()->opacity(), 150);
+
+    tap(box->getButton1());
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_MAIN);
+    EXPECT_EQ(ScoreManager::getInstance()->getCurScore(), 0);
+    steps(20);
+    EXPECT_EQ(main->getMessageBoxLayer(), nullptr);
+    EXPECT_EQ(main->getOverlayNode()->opacity(), 0);
+}
+
+TEST_F(MainSceneTest, CancellingOnlyClosesTheBox) {
+    startGame();
+    back();
+    steps(2);
+    tap(main->getMessageBoxLayer()->getButton2());
+    steps(20);
+    EXPECT_EQ(main->getMessageBoxLayer(), nullptr);
+    EXPECT_EQ(main->getOverlayNode()->opacity(), 0);
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_PLAY);
+}
+
+TEST_F(MainSceneTest, BackKeyClosesOnlyTheFrontmostPopUp) {
+    startGame();
+    post(Events::SHOW_GAME_OPTION);
+    post(Events::RESTART_CONFIRM);
+    steps(2);
+    ASSERT_NE(main->getGameOptionLayer(), nullptr);
+    EXPECT_EQ(main->getMessageBoxLayer()->getMessageNode()->string(), "message_restart");
+    back();
+    steps(20);
+    EXPECT_EQ(main->getMessageBoxLayer(), nullptr);
+    ASSERT_NE(main->getGameOptionLayer(), nullptr);
+    back();
+    steps(20);
+    EXPECT_EQ(main->getGameOptionLayer(), nullptr);
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_PLAY);
+}
+
+TEST_F(MainSceneTest, TouchesBehindADisplayedPopUpAreRefused) {
+    startGame();
+    eng::Touch onBoard;
+    eng::Rect board = main->getPlayLayer()->getBoardNode()->boundingBox();
+    onBoard.location = main->getPlayLayer()->convertToWorldSpace({board.midX(), board.midY()});
+    EXPECT_TRUE(main->onTouchBegan(onBoard));
+    main->onTouchEnded(onBoard);
+
+    post(Events::SHOW_GAME_OPTION);
+    steps(2);
+    EXPECT_FALSE(main->onTouchBegan(onBoard));
+    EXPECT_EQ(main->getTouchOwner(), 0);
+}
+
+TEST_F(MainSceneTest, GameOverScreenComesOnTheNextFrameAndTheBackKeyLeavesWithoutAQuestion) {
+    startGame();
+    post(Events::SHOW_GAMEOVER);
+    EXPECT_EQ(main->getGameOverLayer(), nullptr);
+    steps(1);
+    ASSERT_NE(main->getGameOverLayer(), nullptr);
+    GameManager::getInstance()->setState(GAMESTATE_END);
+    steps(2);
+    EXPECT_TRUE(main->getGameOverLayer()->getDisplay());
+    back();
+    EXPECT_EQ(main->getMessageBoxLayer(), nullptr);
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_MAIN);
+    steps(10);
+    EXPECT_EQ(main->getGameOverLayer(), nullptr);
+}
+
+TEST_F(MainSceneTest, RetryStartsANewGameOfTheSameKind) {
+    startGame();
+    ScoreManager::getInstance()->increaseScore(8);
+    GameManager::getInstance()->setState(GAMESTATE_END);
+    post(Events::SHOW_GAMEOVER);
+    steps(3);
+    ASSERT_NE(main->getGameOverLayer(), nullptr);
+    main->getGameOverLayer()->retryGame();
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_PLAY);
+    EXPECT_EQ(ScoreManager::getInstance()->getCurScore(), 0);
+    EXPECT_EQ(GameManager::getInstance()->getCityType(), 1);
+    steps(10);
+    EXPECT_EQ(main->getGameOverLayer(), nullptr);
+}
+
+TEST_F(MainSceneTest, QuitQuestionInTheMenuEndsTheProgram) {
+    back();
+    MessageBoxLayer* box = main->getMessageBoxLayer();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getMessageNode()->string(), "message_quit");
+    steps(2);
+    tap(box->getButton1());
+    EXPECT_TRUE(eng::stage().hasEnded());
+    EXPECT_EQ(eng::stage().exitCode(), 0);
+}
+
+} // namespace

@@ -4,9 +4,12 @@
 #include "BasicBuilding.h"
 #include "CityManager.h"
 #include "FarmBuilding.h"
+#include "FireWorksNode.h"
 #include "GameConstants.h"
 #include "GameManager.h"
+#include "ItemCoin.h"
 #include "Orvantis.h"
+#include "OutSideElmNode.h"
 #include "RewardManager.h"
 #include "SkyScapeBuilding.h"
 
@@ -17,7 +20,13 @@
 #include "engine/core/Stage.h"
 
 namespace {
+
 const char* kCreateMainBuildingsKey = "createMainBuildings";
+
+template <class T> void eraseFrom(std::vector<T*>& list, T* node) {
+    std::erase(list, node);
+}
+
 } // namespace
 
 // --- set-up ---
@@ -446,55 +455,519 @@ void CityNode::endJumpEvent(int group, bool /*first*/) {
     if (_upgradeQueue > 0) updateUpgradeQueue();
 }
 
-// --- not yet: rewards in the city ---
+// --- menu showcase ---
 
 void CityNode::startMenu() {
+    _followedNode = nullptr;
     clearCity();
     initCityData(CityData::CITYTYPE_NONE);
     createFieldNodes();
     showFieldNodes();
+    scheduleOnce([this] { createMainBuildings(0.75f); }, 0.75f, kCreateMainBuildingsKey);
 }
-void CityNode::spawnRewardItem(int) {}
-void CityNode::update(float) {}
-void CityNode::spawnVehicle(RewardData::REWARDTYPE) {}
-VehicleNode* CityNode::createVehicleNode(VehicleNode::VehicleType) {
-    return nullptr;
+
+void CityNode::createMainBuildings(float /*elapsed*/) {
+    removeMainBuildings();
+    const int kSlots[4][2] = {{1, 1}, {4, 1}, {1, 4}, {4, 4}};
+    for (int i = 0; i < 4; ++i) {
+        FieldNode* cell = getFieldNode(kSlots[i][0], kSlots[i][1]);
+        if (!cell) continue;
+        std::string name = "ui/main_build_" + std::to_string(i + 1) + ".png";
+        if (!eng::files().isResourceFile(name)) {
+            eng::logf("Could not found file : %s", name.c_str());
+            continue;
+        }
+        auto picture = eng::Sprite::create(name);
+        if (!picture) continue;
+        eng::Vec2 p = getFieldPosition(kSlots[i][0], kSlots[i][1]);
+        picture->setAnchorPoint({0.5f, 0.0f});
+        if (picture->contentSize().width > 0)
+            picture->setScale(_cellSize.width * 2 / picture->contentSize().width);
+        // The front corner of the 2 × 2 block, as for the large buildings.
+        picture->setPosition(p.x, p.y - _cellSize.height * 0.5f);
+        picture->setVisible(false);
+        _mainBuildings[i] = addChild(std::move(picture), cell->getOrder());
+        showMainBuilding(_mainBuildings[i]);
+    }
 }
-void CityNode::moveVehicle(VehicleNode*) {}
-void CityNode::moveVehicleDone(VehicleNode*, int, int) {}
-void CityNode::removeVehicleNode(VehicleNode*) {}
-void CityNode::clearVehicleNodes() {}
-void CityNode::spawnSideLeftElmNode(RewardData::REWARDTYPE, int) {}
-void CityNode::spawnBusStopNodes(RewardData::REWARDTYPE) {}
-void CityNode::spawnTrafficNodes(RewardData::REWARDTYPE) {}
-void CityNode::spawnStreetLampNodes(RewardData::REWARDTYPE) {}
-void CityNode::spawnUpTreeNodes(RewardData::REWARDTYPE, int) {}
-void CityNode::spawnLightHouse() {}
-void CityNode::spawnShipNode() {}
-void CityNode::showShipNode() {}
-void CityNode::hideShipNode() {}
-void CityNode::clearOutSideElmNodes() {}
-void CityNode::clearBusStopNodes() {}
-void CityNode::clearTrafficNodes() {}
-void CityNode::clearStreetLampNodes() {}
-void CityNode::clearUpTreeNodes() {}
-void CityNode::clearBuildingCoins() {}
-void CityNode::clearFireWorksNodes() {}
-void CityNode::removeLightHouse() {}
-void CityNode::removeShipNode() {}
-void CityNode::spawnBuildingCoin(BuildingBase*) {}
-void CityNode::removeBuildingCoin(ItemCoin*) {}
-void CityNode::createFireWorksNodes() {}
-void CityNode::playFireWorksNodes() {}
-void CityNode::createNewBadge(eng::Vec2) {}
-void CityNode::hideNewBadge() {}
-void CityNode::removeNewBadge() {}
-void CityNode::updateNewBadge(eng::Vec2) {}
-void CityNode::createMainBuildings(float) {}
-void CityNode::showMainBuilding(eng::Node*) {}
-void CityNode::hideMainBuildings() {}
-void CityNode::removeMainBuildings() {}
-OutSideElmNode* CityNode::placeOutSideElm(int, int, int, int, std::vector<OutSideElmNode*>&) {
-    return nullptr;
+
+void CityNode::showMainBuilding(eng::Node* picture) {
+    if (!picture) return;
+    float s = picture->scaleY();
+    picture->setScaleY(0);
+    picture->setVisible(true);
+    picture->runAction(eng::EaseElasticOut::create(eng::ScaleTo::create(1.0, picture->scaleX(), s), 0.3));
 }
-void CityNode::clearElmList(std::vector<OutSideElmNode*>&) {}
+
+void CityNode::hideMainBuildings() {
+    // The last existing picture takes the removal along, so flattened pictures never linger.
+    int last = -1;
+    for (int i = 0; i < 4; ++i)
+        if (_mainBuildings[i]) last = i;
+    for (int i = 0; i <= last; ++i) {
+        eng::Sprite* picture = _mainBuildings[i];
+        if (!picture) continue;
+        picture->stopAllActions();
+        auto flatten = eng::ScaleTo::create(0.1, picture->scaleX(), 0.0f);
+        if (i == last)
+            picture->runAction(eng::Sequence::create(
+                std::move(flatten), eng::CallFunc::create([this] { removeMainBuildings(); })));
+        else
+            picture->runAction(std::move(flatten));
+    }
+}
+
+void CityNode::removeMainBuildings() {
+    for (int i = 3; i >= 0; --i) {
+        if (!_mainBuildings[i]) continue;
+        _mainBuildings[i]->removeFromParent();
+        _mainBuildings[i] = nullptr;
+    }
+}
+
+// --- rewards ---
+
+void CityNode::spawnRewardItem(int level) {
+    int kind = _cityData ? _cityData->getCityType() : CityData::CITYTYPE_NONE;
+    RewardData* data = RewardManager::getInstance()->getData(kind, level);
+    if (!data) {
+        eng::logf("Could not found reward data : %d", level);
+        return;
+    }
+    RewardData::REWARDTYPE type = data->getRewardType();
+    switch (data->getRewardKind()) {
+    case RewardData::REWARDKIND_VEHICLE:
+        spawnVehicle(type);
+        break;
+    case RewardData::REWARDKIND_ROADSIDE:
+        spawnSideLeftElmNode(type, 3);
+        break;
+    case RewardData::REWARDKIND_BUSSTOP:
+        spawnBusStopNodes(type);
+        break;
+    case RewardData::REWARDKIND_TRAFFIC:
+        spawnTrafficNodes(type);
+        break;
+    case RewardData::REWARDKIND_STREETLAMP:
+        spawnStreetLampNodes(type);
+        break;
+    case RewardData::REWARDKIND_UPTREE:
+        spawnUpTreeNodes(type, 3);
+        break;
+    default:
+        break;
+    }
+    AudioManager::getInstance()->playAudio(18);
+}
+
+// --- vehicles ---
+
+void CityNode::spawnVehicle(RewardData::REWARDTYPE type) {
+    using R = RewardData;
+    using V = VehicleNode;
+    struct Row {
+        R::REWARDTYPE reward;
+        V::VehicleType vehicle;
+        int sound;
+    };
+    static const Row kVehicles[] = {
+        {R::REWARDTYPE_SCHOOLBUS, V::VEHICLE_SCHOOLBUS, 26}, {R::REWARDTYPE_VAN, V::VEHICLE_VAN, 24},
+        {R::REWARDTYPE_AMBULANCE, V::VEHICLE_AMBULANCE, 29}, {R::REWARDTYPE_SEDAN, V::VEHICLE_SEDAN, 24},
+        {R::REWARDTYPE_POLICE, V::VEHICLE_POLICE, 28},       {R::REWARDTYPE_TAXI, V::VEHICLE_TAXI, 24},
+        {R::REWARDTYPE_TRACTOR, V::VEHICLE_TRACTOR, 30},     {R::REWARDTYPE_TRUCK, V::VEHICLE_TRUCK, 27},
+        {R::REWARDTYPE_ICECREAM, V::VEHICLE_ICECREAM, 31},
+    };
+    if (type == R::REWARDTYPE_SHIP) {
+        spawnLightHouse();
+        spawnShipNode();
+        AudioManager::getInstance()->playAudio(35);
+        return;
+    }
+    for (const Row& row : kVehicles) {
+        if (row.reward != type) continue;
+        createVehicleNode(row.vehicle);
+        AudioManager::getInstance()->playAudio(row.sound);
+        return;
+    }
+    eng::logf("Could not found vehicle type.");
+}
+
+VehicleNode* CityNode::createVehicleNode(VehicleNode::VehicleType kind) {
+    eng::Vec2 p = getFieldPosition(1, 0);
+    auto node = VehicleNode::create();
+    node->setAnchorPoint({0.5f, 0.5f});
+    node->setContentSize(_cellSize);
+    node->setPosition(p);
+    node->setSlotX(1);
+    node->setSlotY(0);
+    node->initialize(kind);
+    VehicleNode* vehicle = addChild(std::move(node), 110);
+    _vehicles.push_back(vehicle);
+    moveVehicle(vehicle);
+    markNewReward(vehicle);
+    return vehicle;
+}
+
+void CityNode::moveVehicle(VehicleNode* vehicle) {
+    if (!vehicle) return;
+    auto [nx, ny] = VehicleNode::getNextSlot(vehicle->getSlotX(), vehicle->getSlotY(), vehicle->getDir());
+    FieldNode* cell = getFieldNode(nx, ny);
+    if (!cell) {
+        eng::logf("::moveVehicle() - Could not found next field : %d, %d", nx, ny);
+        return;
+    }
+    vehicle->setLocalZOrder(VehicleNode::getDrawOrder(cell->getOrder(), vehicle->getDir()));
+    int x = nx, y = ny;
+    vehicle->runAction(eng::Sequence::create(
+        eng::MoveTo::create(vehicle->getSpeedMeter(), getFieldPosition(nx, ny)),
+        eng::CallFunc::create([this, vehicle, x, y] { moveVehicleDone(vehicle, x, y); })));
+}
+
+void CityNode::moveVehicleDone(VehicleNode* vehicle, int x, int y) {
+    if (!vehicle) return;
+    vehicle->setSlotX(x);
+    vehicle->setSlotY(y);
+    FieldNode* cell = getFieldNode(x, y);
+    if (!cell) {
+        eng::logf("::moveVehicleDone() - Could not found next field : %d, %d", x, y);
+        return;
+    }
+    if (cell->getPointNode()) {
+        VehicleNode::VehicleDir exits[3];
+        if (VehicleNode::getTurnChoices(cell->getType(), vehicle->getDir(), exits) > 0)
+            vehicle->updateConer(VehicleNode::chooseDirection(cell->getType(), vehicle->getDir()));
+    }
+    moveVehicle(vehicle);
+}
+
+void CityNode::removeVehicleNode(VehicleNode* vehicle) {
+    if (!vehicle) return;
+    forgetFollowed(vehicle);
+    eraseFrom(_vehicles, vehicle);
+    vehicle->removeFromParent();
+}
+
+void CityNode::clearVehicleNodes() {
+    while (!_vehicles.empty()) {
+        VehicleNode* vehicle = _vehicles.back();
+        _vehicles.pop_back();
+        forgetFollowed(vehicle);
+        vehicle->stopAllActions();
+        vehicle->removeFromParent();
+    }
+}
+
+// --- decorations ---
+
+OutSideElmNode* CityNode::placeOutSideElm(int x, int y, int kind, int offset) {
+    FieldNode* cell = getFieldNode(x, y);
+    if (!cell) return nullptr;
+    auto node = OutSideElmNode::create();
+    node->setAnchorPoint({0.5f, 0.5f});
+    node->setContentSize(_cellSize);
+    node->setPosition(getFieldPosition(x, y));
+    node->initialize(static_cast<OutSideElmNode::NODETYPE>(kind));
+    return addChild(std::move(node), cell->getOrder() + offset);
+}
+
+void CityNode::markNewReward(eng::Node* node) {
+    if (!node) return;
+    createNewBadge(node->position());
+    _followedNode = node;
+}
+
+void CityNode::forgetFollowed(eng::Node* node) {
+    if (node && _followedNode == node) _followedNode = nullptr;
+}
+
+void CityNode::clearElmList(std::vector<OutSideElmNode*>& list) {
+    while (!list.empty()) {
+        OutSideElmNode* node = list.back();
+        list.pop_back();
+        forgetFollowed(node);
+        node->removeFromParent();
+    }
+}
+
+void CityNode::spawnSideLeftElmNode(RewardData::REWARDTYPE type, int count) {
+    bool trees = type == RewardData::REWARDTYPE_TREE || type == RewardData::REWARDTYPE_FARMTREE;
+    int lastKind = OutSideElmNode::ELM_NONE;
+    for (int i = 0; i < count; ++i) {
+        int y = trees ? 2 * i : 2 * i + 1;
+        if (!getFieldNode(-1, y)) {
+            eng::logf("Could not found target field : %d, %d", -1, y);
+            break;
+        }
+        int kind;
+        if (type == RewardData::REWARDTYPE_TREE)
+            kind = eng::random().integer(OutSideElmNode::ELM_TREE_01, OutSideElmNode::ELM_TREE_02);
+        else if (type == RewardData::REWARDTYPE_FARMTREE)
+            kind = eng::random().integer(OutSideElmNode::ELM_FARM_TREE_01, OutSideElmNode::ELM_FARM_TREE_02);
+        else if (type == RewardData::REWARDTYPE_SOLAR)
+            kind = OutSideElmNode::ELM_SOLAR_POWER;
+        else if (type == RewardData::REWARDTYPE_TURBINE)
+            kind = OutSideElmNode::ELM_TURBINE;
+        else
+            break;
+        OutSideElmNode* node = placeOutSideElm(-1, y, kind, 501);
+        _roadside.push_back(node);
+        lastKind = kind;
+        if (i == 0) markNewReward(node);
+    }
+    if (lastKind >= OutSideElmNode::ELM_TREE_01 && lastKind <= OutSideElmNode::ELM_FARM_TREE_02)
+        AudioManager::getInstance()->playAudio(34);
+    else if (lastKind == OutSideElmNode::ELM_SOLAR_POWER)
+        AudioManager::getInstance()->playAudio(32);
+    else if (lastKind == OutSideElmNode::ELM_TURBINE)
+        AudioManager::getInstance()->playAudio(33);
+}
+
+void CityNode::spawnBusStopNodes(RewardData::REWARDTYPE /*type*/) {
+    const int kStops[4][3] = {{1, 6, OutSideElmNode::ELM_BUSSTOP_LEFT},
+                              {4, 6, OutSideElmNode::ELM_BUSSTOP_LEFT},
+                              {6, 5, OutSideElmNode::ELM_BUSSTOP_RIGHT},
+                              {6, 1, OutSideElmNode::ELM_BUSSTOP_RIGHT}};
+    for (int i = 0; i < 4; ++i) {
+        OutSideElmNode* node = placeOutSideElm(kStops[i][0], kStops[i][1], kStops[i][2], 109);
+        if (!node) continue;
+        _busStops.push_back(node);
+        if (i == 0) markNewReward(node);
+    }
+    AudioManager::getInstance()->playAudio(25);
+}
+
+void CityNode::spawnTrafficNodes(RewardData::REWARDTYPE /*type*/) {
+    // The light on the front corner is drawn over the vehicles turning there.
+    const int kLights[4][4] = {{0, 0, OutSideElmNode::ELM_TRAFFIC_DOWN, 112},
+                               {6, 6, OutSideElmNode::ELM_TRAFFIC_CENTER, 109},
+                               {6, 0, OutSideElmNode::ELM_TRAFFIC_RIGHT, 109},
+                               {0, 6, OutSideElmNode::ELM_TRAFFIC_LEFT, 109}};
+    for (int i = 0; i < 4; ++i) {
+        OutSideElmNode* node = placeOutSideElm(kLights[i][0], kLights[i][1], kLights[i][2], kLights[i][3]);
+        if (!node) continue;
+        _trafficLights.push_back(node);
+        if (i == 0) markNewReward(node);
+    }
+}
+
+void CityNode::spawnStreetLampNodes(RewardData::REWARDTYPE /*type*/) {
+    const int kLamps[3] = {6, 4, 2};
+    for (int i = 0; i < 3; ++i) {
+        OutSideElmNode* node = placeOutSideElm(kLamps[i], 7, OutSideElmNode::ELM_STREETLAMP, 109);
+        if (!node) continue;
+        _streetLamps.push_back(node);
+        if (i == 0) markNewReward(node);
+    }
+    AudioManager::getInstance()->playAudio(36);
+}
+
+void CityNode::spawnUpTreeNodes(RewardData::REWARDTYPE /*type*/, int count) {
+    bool farm = _cityData && _cityData->getCityType() == CityData::CITYTYPE_FARM;
+    for (int i = 0; i < count; ++i) {
+        int x = 6 - (2 * static_cast<int>(_upTrees.size()) + 1);
+        if (!getFieldNode(x, 7)) continue;
+        int kind =
+            farm ? eng::random().integer(OutSideElmNode::ELM_FARM_TREE_01, OutSideElmNode::ELM_FARM_TREE_02)
+                 : OutSideElmNode::ELM_TREE_UP;
+        OutSideElmNode* node = placeOutSideElm(x, 7, kind, 109);
+        _upTrees.push_back(node);
+        if (i == 0) {
+            markNewReward(node);
+            AudioManager::getInstance()->playAudio(34);
+        }
+    }
+}
+
+void CityNode::spawnLightHouse() {
+    if (_lightHouse || !getFieldNode(-1, 6)) return;
+    _lightHouse = placeOutSideElm(-1, 6, OutSideElmNode::ELM_LIGHTHOUSE, 111);
+}
+
+void CityNode::spawnShipNode() {
+    FieldNode* top = getFieldNode(-2, 6);
+    FieldNode* belowTop = getFieldNode(-2, 5);
+    FieldNode* bottom = getFieldNode(-2, 0);
+    FieldNode* aboveBottom = getFieldNode(-2, 1);
+    if (!top || !belowTop || !bottom || !aboveBottom) return;
+    eng::Vec2 a = (getFieldPosition(-2, 6) + getFieldPosition(-2, 5)) * 0.5f;
+    eng::Vec2 b = (getFieldPosition(-2, 0) + getFieldPosition(-2, 1)) * 0.5f;
+
+    if (!_ship) {
+        auto node = VehicleNode::create();
+        node->setAnchorPoint({0.5f, 0.5f});
+        node->setContentSize(_cellSize);
+        node->setPosition(getFieldPosition(-2, 6));
+        node->initialize(VehicleNode::VEHICLE_SHIP);
+        node->hideVehicle(true);
+        _ship = addChild(std::move(node), bottom->getOrder() + 1);
+    }
+    // A repeated reward restarts the voyage instead of running a second one beside it.
+    _ship->stopAllActions();
+    _ship->runAction(eng::RepeatForever::create([this, a, b]() -> std::unique_ptr<eng::Action> {
+        return eng::Sequence::create(eng::CallFunc::create([this, a] {
+                                         if (_ship) _ship->setPosition(a);
+                                     }),
+                                     eng::CallFunc::create([this] { showShipNode(); }),
+                                     eng::MoveTo::create(20, b), eng::DelayTime::create(2),
+                                     eng::CallFunc::create([this] { hideShipNode(); }),
+                                     eng::DelayTime::create(5));
+    }));
+    markNewReward(_ship);
+}
+
+void CityNode::showShipNode() {
+    if (_ship) _ship->showVehicle();
+}
+
+void CityNode::hideShipNode() {
+    if (_ship) _ship->hideVehicle(false);
+}
+
+void CityNode::clearOutSideElmNodes() {
+    clearElmList(_roadside);
+}
+
+void CityNode::clearBusStopNodes() {
+    clearElmList(_busStops);
+}
+
+void CityNode::clearTrafficNodes() {
+    clearElmList(_trafficLights);
+}
+
+void CityNode::clearStreetLampNodes() {
+    clearElmList(_streetLamps);
+}
+
+void CityNode::clearUpTreeNodes() {
+    clearElmList(_upTrees);
+}
+
+void CityNode::removeLightHouse() {
+    if (!_lightHouse) return;
+    forgetFollowed(_lightHouse);
+    _lightHouse->removeFromParent();
+    _lightHouse = nullptr;
+}
+
+void CityNode::removeShipNode() {
+    if (!_ship) return;
+    forgetFollowed(_ship);
+    _ship->stopAllActions();
+    _ship->removeFromParent();
+    _ship = nullptr;
+}
+
+// --- coins ---
+
+void CityNode::spawnBuildingCoin(BuildingBase* building) {
+    if (!building) return;
+    eng::Rect box = building->boundingBox();
+    auto node = ItemCoin::create();
+    node->setAnchorPoint({0.5f, 0.5f});
+    node->setContentSize({_cellSize.width * 0.3f, _cellSize.width * 0.3f});
+    node->setPosition(box.origin.x + box.size.width * 0.5f, box.origin.y + box.size.height);
+    node->initialize(ItemBase::ITEM_COIN);
+    ItemCoin* coin = addChild(std::move(node), 1000);
+    _coins.push_back(coin);
+    coin->runAction(eng::Sequence::create(eng::JumpBy::create(1.0, {0, 0}, box.size.height * 3, 1),
+                                          eng::CallFunc::create([this, coin] { removeBuildingCoin(coin); })));
+}
+
+void CityNode::removeBuildingCoin(ItemCoin* coin) {
+    if (!coin) return;
+    coin->stopAllActions();
+    eraseFrom(_coins, coin);
+    coin->removeFromParent();
+}
+
+void CityNode::clearBuildingCoins() {
+    while (!_coins.empty()) {
+        ItemCoin* coin = _coins.back();
+        _coins.pop_back();
+        coin->stopAllActions();
+        coin->removeFromParent();
+    }
+}
+
+// --- fireworks ---
+
+void CityNode::createFireWorksNodes() {
+    const int kSlots[4][2] = {{2, 2}, {2, 5}, {5, 2}, {5, 5}};
+    FieldNode* cells[4];
+    for (int i = 0; i < 4; ++i) {
+        cells[i] = getFieldNode(kSlots[i][0], kSlots[i][1]);
+        if (!cells[i]) return;
+    }
+    for (FieldNode* cell : cells) {
+        eng::Rect box = cell->boundingBox();
+        auto node = FireWorksNode::create();
+        node->setAnchorPoint({0.5f, 0.5f});
+        node->setContentSize(_cellSize * 2.5f);
+        node->setPosition(cell->position().x, box.origin.y + box.size.height);
+        node->initialize();
+        _fireworks.push_back(addChild(std::move(node), cell->getOrder() + 900));
+    }
+}
+
+void CityNode::playFireWorksNodes() {
+    bool first = true;
+    for (FireWorksNode* fireworks : _fireworks) {
+        double r = 0.1 + eng::random().real() * 0.9;
+        fireworks->playAnimation(static_cast<float>(r * 0.5), first);
+        first = false;
+    }
+}
+
+void CityNode::clearFireWorksNodes() {
+    while (!_fireworks.empty()) {
+        FireWorksNode* fireworks = _fireworks.back();
+        _fireworks.pop_back();
+        fireworks->removeFromParent();
+    }
+}
+
+// --- the "new" badge ---
+
+void CityNode::createNewBadge(eng::Vec2 p) {
+    removeNewBadge();
+    const char* name = "envs/new_badge.png";
+    if (!eng::files().isResourceFile(name)) {
+        eng::logf("Could not found file : %s", name);
+        return;
+    }
+    auto badge = eng::Sprite::create(name);
+    if (!badge) return;
+    badge->setAnchorPoint({0.5f, 0.0f});
+    float s = badge->contentSize().width > 0 ? _cellSize.width / badge->contentSize().width : 1.0f;
+    badge->setScale(s);
+    badge->setPosition(p.x, p.y + _cellSize.height * 0.25f);
+    _newBadge = addChild(std::move(badge), 10000);
+    _newBadge->setScaleX(0);
+    _newBadge->setVisible(true);
+    _newBadge->runAction(eng::Sequence::create(eng::EaseElasticOut::create(eng::ScaleTo::create(0.3, s), 0.3),
+                                               eng::DelayTime::create(3.0),
+                                               eng::CallFunc::create([this] { hideNewBadge(); })));
+}
+
+void CityNode::hideNewBadge() {
+    if (!_newBadge) return;
+    _newBadge->runAction(eng::Sequence::create(eng::ScaleTo::create(0.2, 0.0f),
+                                               eng::CallFunc::create([this] { removeNewBadge(); })));
+}
+
+void CityNode::removeNewBadge() {
+    _followedNode = nullptr;
+    if (!_newBadge) return;
+    _newBadge->stopAllActions();
+    _newBadge->removeFromParent();
+    _newBadge = nullptr;
+}
+
+void CityNode::updateNewBadge(eng::Vec2 p) {
+    if (_newBadge) _newBadge->setPosition(p.x, p.y + _cellSize.height * 0.75f);
+}
+
+void CityNode::update(float /*dt*/) {
+    if (_newBadge && _followedNode) updateNewBadge(_followedNode->position());
+}

@@ -153,8 +153,12 @@ public:
 private:
     std::vector<BuildingBase*> groupBuildings(int group) const;
     bool isGroupPresent(int group) const;
-    // Places one decoration on a cell; null when the cell is not on the grid.
-    OutSideElmNode* placeOutSideElm(int x, int y, int kind, int offset, std::vector<OutSideElmNode*>& list);
+    // Places one decoration on a cell, drawn at the cell's order + offset; null when the cell is not
+    // on the grid.
+    OutSideElmNode* placeOutSideElm(int x, int y, int kind, int offset);
+    // Puts the badge on a new reward and lets it follow that node.
+    void markNewReward(eng::Node* node);
+    void forgetFollowed(eng::Node* node);
     void clearElmList(std::vector<OutSideElmNode*>& list);
     void clearCity();
 

@@ -138,6 +138,7 @@ TEST_F(CityGrowth, CompleteCityShakesItsRootsAndAnnouncesNothing) {
     city->addUpgradeQueue(1);
     EXPECT_FALSE(city->isBusy());
     EXPECT_EQ(city->getUpgradeQueue(), 0);
+    EXPECT_EQ(city->getBuildingCoins().size(), 4u);
     // The next request runs at once too, and the one after.
     city->addUpgradeQueue(2);
     EXPECT_EQ(city->getUpgradeQueue(), 1);

@@ -1,0 +1,80 @@
+#include "OutSideElmNode.h"
+
+#include "engine/core/Actions.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+
+#include <vector>
+
+void OutSideElmNode::initialize(NODETYPE type) {
+    _type = type;
+    createBaseNode(type);
+}
+
+std::string OutSideElmNode::getFrameName(NODETYPE type) {
+    static const char* kNames[] = {
+        "",
+        "envs/tree_01.png",
+        "envs/tree_02.png",
+        "envs/farm_tree_01.png",
+        "envs/farm_tree_02.png",
+        "envs/solar_power.png",
+        "envs/busstop_left.png",
+        "envs/busstop_right.png",
+        "envs/traffic_center.png",
+        "envs/traffic_down.png",
+        "envs/traffic_left.png",
+        "envs/traffic_right.png",
+        "envs/turbine_1.png",
+        "envs/adpannel.png",
+        "envs/lighthouse.png",
+        "envs/streetlamp.png",
+        "envs/tree_up.png",
+    };
+    int i = static_cast<int>(type);
+    return i >= 0 && i <= ELM_TREE_UP ? kNames[i] : "";
+}
+
+void OutSideElmNode::createBaseNode(NODETYPE type) {
+    removeBaseNode();
+    std::string name = getFrameName(type);
+    if (name.empty() || !eng::files().isResourceFile(name)) {
+        eng::logf("Could not found outside element frame file : %s", name.c_str());
+        return;
+    }
+    auto picture = eng::Sprite::create(name);
+    if (!picture) return;
+    eng::Size cs = contentSize();
+    picture->setAnchorPoint({0.5f, 0.0f});
+    if (picture->contentSize().width > 0) picture->setScale(cs.width / picture->contentSize().width);
+    picture->setPosition(cs.width * 0.5f, 0);
+    _baseNode = addChild(std::move(picture));
+
+    float s = _baseNode->scaleY();
+    _baseNode->setScaleY(0);
+    _baseNode->setVisible(true);
+    _baseNode->runAction(eng::EaseElasticOut::create(eng::ScaleTo::create(0.5, _baseNode->scaleX(), s), 0.3));
+    if (type == ELM_TURBINE) playTurbineAnim();
+}
+
+void OutSideElmNode::removeBaseNode() {
+    if (!_baseNode) return;
+    _baseNode->removeFromParent();
+    _baseNode = nullptr;
+}
+
+void OutSideElmNode::playTurbineAnim() {
+    if (!_baseNode) return;
+    std::vector<std::string> names;
+    for (int n = 1; n <= 3; ++n) {
+        std::string name = "envs/turbine_" + std::to_string(n) + ".png";
+        if (!eng::files().isResourceFile(name)) {
+            eng::logf("Could not turbine seq frame file : %s", name.c_str());
+            continue;
+        }
+        names.push_back(name);
+    }
+    auto animation = eng::Animation::fromNames(names, 0.05);
+    if (animation->frames.empty()) return;
+    _baseNode->runAction(eng::RepeatForever::create([animation] { return eng::Animate::create(animation); }));
+}

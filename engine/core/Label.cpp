@@ -2,6 +2,7 @@
 
 #include "engine/core/Sprite.h"
 #include "engine/core/Stage.h"
+#include "engine/core/TextureAtlas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,7 +204,8 @@ void Label::rasterise() {
     if (_texture)
         _texture->replace(std::move(img));
     else
-        _texture = std::make_shared<Texture>("<label>", std::move(img));
+        _texture = textureAtlas().pack("<label>", img);
+    if (!_texture) _texture = std::make_shared<Texture>("<label>", std::move(img));
 }
 
 void Label::draw(DrawList& out, const Affine& toWorld, uint8_t opacity) {

@@ -9,6 +9,23 @@ namespace eng {
 
 void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorld, Rect r, Rect uv,
               Color4B c) {
+    // A fully transparent quad changes no pixel in either blend mode.
+    if (!tex || c.a == 0) return;
+    auto inPage = [&uv](const Rect& sub) {
+        uv = {sub.minX() + uv.minX() * sub.size.width, sub.minY() + uv.minY() * sub.size.height,
+              uv.size.width * sub.size.width, uv.size.height * sub.size.height};
+    };
+    if (tex->isPacked()) {
+        inPage(tex->pageUv());
+        tex = tex->page();
+    } else if (tex == Texture::white().get() && out.size() > 0) {
+        // Plain colour draws from the white patch of the page before it, so the batch goes on.
+        Texture* last = out.quads().back().texture;
+        if (last && last->whiteUv().size.width > 0) {
+            inPage(last->whiteUv());
+            tex = last;
+        }
+    }
     Vec2 p0 = toWorld.apply({r.minX(), r.minY()}), p1 = toWorld.apply({r.maxX(), r.minY()});
     Vec2 p2 = toWorld.apply({r.minX(), r.maxY()}), p3 = toWorld.apply({r.maxX(), r.maxY()});
     // uv origin is the picture's top-left; local y grows upwards.

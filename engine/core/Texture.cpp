@@ -2,8 +2,22 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/TextureAtlas.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace eng {
+
+void PixelRegion::add(const PixelRegion& r) {
+    if (r.empty()) return;
+    if (empty()) {
+        *this = r;
+        return;
+    }
+    x0 = std::min(x0, r.x0), y0 = std::min(y0, r.y0);
+    x1 = std::max(x1, r.x1), y1 = std::max(y1, r.y1);
+}
 
 std::function<void(uint32_t)> Texture::onRelease;
 
@@ -11,14 +25,36 @@ Texture::Texture(std::string key, Image image)
     : _key(std::move(key)), _image(std::move(image)), _width(_image.width), _height(_image.height) {}
 
 Texture::~Texture() {
+    if (_page) _page->release(_slot);
     if (gpu.id && onRelease) onRelease(gpu.id);
 }
 
 void Texture::replace(Image image) {
+    if (_page) {
+        textureAtlas().repack(*this, std::move(image));
+        return;
+    }
     _image = std::move(image);
     _width = _image.width;
     _height = _image.height;
+    _fullUpload = true;
+    _dirty = {};
     ++_version;
+}
+
+void Texture::writeRegion(int x, int y, const Image& src) {
+    int w = std::min(src.width, _image.width - x), h = std::min(src.height, _image.height - y);
+    if (x < 0 || y < 0 || w <= 0 || h <= 0) return;
+    for (int row = 0; row < h; ++row)
+        std::memcpy(_image.at(x, y + row), src.at(0, row), static_cast<size_t>(w) * 4);
+    _dirty.add({x, y, x + w, y + h});
+    ++_version;
+}
+
+void Texture::markUploaded() {
+    gpu.version = _version;
+    _fullUpload = false;
+    _dirty = {};
 }
 
 std::shared_ptr<Texture> Texture::white() {
@@ -44,7 +80,9 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
     }
     auto img = decodeImage(*data, path);
     if (!img) return nullptr;
-    auto tex = std::make_shared<Texture>(path, std::move(*img));
+    std::shared_ptr<Texture> tex;
+    if (_packing) tex = textureAtlas().pack(path, *img);
+    if (!tex) tex = std::make_shared<Texture>(path, std::move(*img));
     _byPath[path] = tex;
     return tex;
 }

@@ -1,5 +1,7 @@
 // A picture the renderer can draw. The engine core keeps the decoded pixels; the renderer uploads them
-// on first use (and again when `version` changes) and keeps its own handle in `gpu`.
+// on first use (and again when `version` changes, only the changed region when it can) and keeps its
+// own handle in `gpu`. A small picture may live in an atlas page (TextureAtlas.h): it then keeps no
+// pixels of its own and draws from page() through pageUv().
 #pragma once
 
 #include "engine/core/Image.h"
@@ -12,6 +14,15 @@
 
 namespace eng {
 
+class AtlasPage;
+
+// A rectangle of pixels, x0/y0 inclusive, x1/y1 exclusive.
+struct PixelRegion {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    void add(const PixelRegion& r);
+};
+
 class Texture {
 public:
     Texture(std::string key, Image image);
@@ -22,11 +33,31 @@ public:
     const std::string& key() const { return _key; }
     int pixelWidth() const { return _width; }
     int pixelHeight() const { return _height; }
-    // The CPU copy; kept so the picture can be drawn again after a lost context.
+    // The CPU copy; kept so the picture can be drawn again after a lost context. Empty for a picture
+    // packed in an atlas page (the page holds the pixels).
     const Image& image() const { return _image; }
     // Replaces the pixels (labels redraw their text this way).
     void replace(Image image);
     uint32_t version() const { return _version; }
+
+    // --- atlas ---
+    bool isPacked() const { return _page != nullptr; }
+    // The texture that holds the pixels: the atlas page, or this one.
+    Texture* page() { return _pageTexture ? _pageTexture : this; }
+    // Where the picture sits inside page(), normalised, from the top-left.
+    const Rect& pageUv() const { return _pageUv; }
+    // A patch of white pixels inside this texture (atlas pages have one, so colour layers can batch
+    // with the pictures around them); zero size when there is none.
+    const Rect& whiteUv() const { return _whiteUv; }
+
+    // --- upload bookkeeping (for the renderer) ---
+    // Copies src into the pixels at (x, y) and remembers the region for a partial upload.
+    void writeRegion(int x, int y, const Image& src);
+    // True when the next upload must send the whole picture; else dirtyRegion() is what changed.
+    bool needsFullUpload() const { return _fullUpload; }
+    const PixelRegion& dirtyRegion() const { return _dirty; }
+    // The renderer has the current pixels.
+    void markUploaded();
 
     // Renderer-owned state: GL name and the version uploaded.
     struct Gpu {
@@ -40,13 +71,25 @@ public:
     static std::shared_ptr<Texture> white();
 
 private:
+    friend class AtlasPage;
+    friend class TextureAtlas;
+
     std::string _key;
     Image _image;
     int _width = 0, _height = 0;
     uint32_t _version = 1;
+    bool _fullUpload = true;
+    PixelRegion _dirty;
+
+    std::shared_ptr<AtlasPage> _page;
+    Texture* _pageTexture = nullptr;
+    PixelRegion _slot; // the page area held, gutter included
+    Rect _pageUv{0, 0, 1, 1};
+    Rect _whiteUv{0, 0, 0, 0};
 };
 
-// Pictures loaded by resource name, shared by every sprite that shows them.
+// Pictures loaded by resource name, shared by every sprite that shows them. Pictures small enough
+// go into atlas pages.
 class TextureCache {
 public:
     // Loads through the resource look-up; null (and a log line) when missing or unreadable.
@@ -55,9 +98,12 @@ public:
     void remove(const std::string& nameOrPath);
     void clear() { _byPath.clear(); }
     size_t size() const { return _byPath.size(); }
+    // Packing into atlas pages (on by default).
+    void setPacking(bool on) { _packing = on; }
 
 private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> _byPath;
+    bool _packing = true;
 };
 
 TextureCache& textureCache();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <unordered_map>
 
 namespace eng {
 namespace {
@@ -58,6 +59,8 @@ GLuint compile(GLenum type, const char* src) {
 
 // Texture ids the renderer deleted since the last bind; the bind cache must forget them.
 bool gTextureDeleted = false;
+// Bytes held by each live texture the renderer uploaded.
+std::unordered_map<uint32_t, size_t> gTextureBytes;
 
 } // namespace
 
@@ -66,6 +69,7 @@ Renderer::Renderer() = default;
 Renderer::~Renderer() {
     // Textures outliving the context must not call into GL any more.
     Texture::onRelease = nullptr;
+    gTextureBytes.clear();
     if (_program) glDeleteProgram(_program);
     if (_vbo) glDeleteBuffers(1, &_vbo);
     if (_ibo) glDeleteBuffers(1, &_ibo);
@@ -122,6 +126,7 @@ bool Renderer::init() {
     Texture::onRelease = [](uint32_t id) {
         GLuint name = id;
         glDeleteTextures(1, &name);
+        gTextureBytes.erase(id);
         gTextureDeleted = true;
     };
     return glGetError() == GL_NO_ERROR;
@@ -139,31 +144,45 @@ void Renderer::beginFrame(int x, int y, int width, int height, Color4B clear) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+void Renderer::upload(Texture* tex) {
+    const Image& img = tex->image();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (tex->gpu.id == 0 || tex->needsFullUpload()) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.pixels.data());
+        gTextureBytes[tex->gpu.id] = static_cast<size_t>(img.width) * img.height * 4;
+        _stats.uploadedPixels += img.width * img.height;
+    } else {
+        // GLES 2 has no row length for unpacking: send the changed rows whole, as one strip.
+        const PixelRegion& r = tex->dirtyRegion();
+        if (!r.empty()) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, r.y0, img.width, r.y1 - r.y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                            img.at(0, r.y0));
+            _stats.uploadedPixels += img.width * (r.y1 - r.y0);
+        }
+    }
+    tex->markUploaded();
+}
+
 bool Renderer::bindTexture(Texture* tex) {
     if (!tex || tex->image().empty()) return false;
     if (gTextureDeleted) {
         gTextureDeleted = false;
         _boundId = 0;
     }
-    if (tex->gpu.id == 0 || tex->gpu.version != tex->version()) {
-        if (tex->gpu.id == 0) {
-            GLuint id = 0;
-            glGenTextures(1, &id);
-            tex->gpu.id = id;
-        }
-        glBindTexture(GL_TEXTURE_2D, tex->gpu.id);
+    if (tex->gpu.id == 0) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        tex->gpu.id = id;
+        glBindTexture(GL_TEXTURE_2D, id);
         ++_stats.textureBinds;
-        _boundId = tex->gpu.id;
+        _boundId = id;
         // Non-power-of-two sizes are fine in GLES 2 with clamping and no mipmaps.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const Image& img = tex->image();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     img.pixels.data());
-        tex->gpu.version = tex->version();
+        upload(tex);
         return true;
     }
     if (_boundId != tex->gpu.id) {
@@ -171,14 +190,15 @@ bool Renderer::bindTexture(Texture* tex) {
         ++_stats.textureBinds;
         _boundId = tex->gpu.id;
     }
+    if (tex->gpu.version != tex->version()) upload(tex);
     return true;
 }
 
 void Renderer::setBlend(BlendMode mode) {
     if (_blendSet && mode == _blend) return;
+    if (!_blendSet) glEnable(GL_BLEND);
     _blend = mode;
     _blendSet = true;
-    glEnable(GL_BLEND);
     // Colour blends straight alpha over the target; alpha accumulates as a + (1 - a) dst, so a
     // transparent target ends up holding premultiplied colour with the right coverage, which the
     // read-back divides out again. On an opaque target both are the ordinary "over".
@@ -188,54 +208,67 @@ void Renderer::setBlend(BlendMode mode) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void Renderer::flush() {
-    if (_batch.empty()) return;
-    if (bindTexture(_batchTexture)) {
-        glBindBuffer(GL_ARRAY_BUFFER, _vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batch.size() * sizeof(GpuVertex)),
-                     _batch.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
-        const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(GpuVertex, x)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(GpuVertex, u)));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(GpuVertex, r)));
-        const auto quads = static_cast<int>(_batch.size() / 4);
-        glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
-        ++_stats.drawCalls;
-        _stats.vertices += static_cast<int>(_batch.size());
-        _stats.quads += quads;
-    }
-    _batch.clear();
-}
-
 void Renderer::draw(const DrawList& list, const Rect& view) {
     if (!_program || view.size.width <= 0 || view.size.height <= 0) return;
+    // First the whole list becomes one vertex array and a list of runs of one texture and blend;
+    // then one upload and one draw call per run.
+    _batch.clear();
+    _runs.clear();
+    for (const Quad& q : list.quads()) {
+        Texture* tex = q.texture;
+        if (!tex) continue;
+        Rect sub{0, 0, 1, 1};
+        if (tex->isPacked()) {
+            sub = tex->pageUv();
+            tex = tex->page();
+        }
+        if (_runs.empty() || _runs.back().texture != tex || _runs.back().blend != q.blend ||
+            _runs.back().quads >= kMaxBatchQuads)
+            _runs.push_back({tex, q.blend, static_cast<int>(_batch.size() / 4), 0});
+        ++_runs.back().quads;
+        for (const Vertex& v : q.v)
+            _batch.push_back({v.x, v.y, sub.minX() + v.u * sub.size.width, sub.minY() + v.v * sub.size.height,
+                              v.color.r, v.color.g, v.color.b, v.color.a});
+    }
+    if (_runs.empty()) return;
+
     glUseProgram(_program);
     glUniform4f(_locProjection, view.minX(), view.minY(), 2.0f / view.size.width, 2.0f / view.size.height);
     glUniform1i(_locSampler, 0);
     glActiveTexture(GL_TEXTURE0);
     _blendSet = false;
     _boundId = 0; // someone else may have bound textures since the last frame
-    _batchTexture = nullptr;
-    for (const Quad& q : list.quads()) {
-        if (!q.texture) continue;
-        bool sameBatch = !_batch.empty() && q.texture == _batchTexture && q.blend == _blend;
-        if (!sameBatch || _batch.size() >= kMaxBatchQuads * 4) {
-            flush();
-            setBlend(q.blend);
-            _batchTexture = q.texture;
-        }
-        for (const Vertex& v : q.v)
-            _batch.push_back({v.x, v.y, v.u, v.v, v.color.r, v.color.g, v.color.b, v.color.a});
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batch.size() * sizeof(GpuVertex)), _batch.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    for (const Run& run : _runs) {
+        if (!bindTexture(run.texture)) continue;
+        setBlend(run.blend);
+        // 16-bit indices restart at every run: the attributes point at the run's first vertex.
+        size_t base = static_cast<size_t>(run.firstQuad) * 4 * sizeof(GpuVertex);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(GpuVertex, x)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(GpuVertex, u)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(base + offsetof(GpuVertex, r)));
+        glDrawElements(GL_TRIANGLES, run.quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        ++_stats.drawCalls;
+        _stats.vertices += run.quads * 4;
+        _stats.quads += run.quads;
     }
-    flush();
-    _batchTexture = nullptr;
+}
+
+size_t Renderer::textureBytes() {
+    size_t total = 0;
+    for (auto& [id, bytes] : gTextureBytes)
+        total += bytes;
+    return total;
 }
 
 std::optional<Image> Renderer::renderToImage(const DrawList& list, const Rect& view, float scale,

@@ -1,6 +1,7 @@
 // The GLES 2.0 renderer: draws a DrawList in order, batching quads so that a new draw call starts only
-// when the texture or the blend mode changes; uploads textures on first use (and again when their
-// version changes) and deletes them through Texture::onRelease; renders into an offscreen target and
+// when the texture (an atlas page for packed pictures) or the blend mode changes, from one vertex
+// upload per list; uploads textures on first use (again when their version changes, only the changed
+// rows when it can) and deletes them through Texture::onRelease; renders into an offscreen target and
 // reads it back as an RGBA image. Needs a current GLES 2 context; knows nothing of SDL.
 #pragma once
 
@@ -22,6 +23,7 @@ struct RenderStats {
     int textureBinds = 0;
     int vertices = 0;
     int quads = 0;
+    int uploadedPixels = 0; // texture pixels sent to the GPU
 };
 
 class Renderer {
@@ -52,12 +54,14 @@ public:
 
     // The largest side of a texture or offscreen target.
     int maxTextureSize() const { return _maxTextureSize; }
+    // Bytes of every texture uploaded and still alive.
+    static size_t textureBytes();
 
 private:
     // Uploads when needed and binds; false when the texture has no pixels.
     bool bindTexture(Texture* tex);
+    void upload(Texture* tex);
     void setBlend(BlendMode mode);
-    void flush();
 
     uint32_t _program = 0;
     int _locProjection = -1, _locSampler = -1;
@@ -68,7 +72,13 @@ private:
         uint8_t r, g, b, a;
     };
     std::vector<GpuVertex> _batch;
-    Texture* _batchTexture = nullptr;
+    // Quads of one texture and blend in a row.
+    struct Run {
+        Texture* texture;
+        BlendMode blend;
+        int firstQuad, quads;
+    };
+    std::vector<Run> _runs;
     uint32_t _boundId = 0;
     BlendMode _blend = BlendMode::Normal;
     bool _blendSet = false;

@@ -1,0 +1,197 @@
+#include "engine/core/TextureAtlas.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace eng {
+
+namespace {
+
+constexpr int kWhiteSide = 4;
+
+// The picture with `g` pixels of its edge repeated on every side.
+Image withGutter(const Image& src, int g) {
+    Image out = Image::blank(src.width + 2 * g, src.height + 2 * g);
+    for (int y = 0; y < out.height; ++y) {
+        int sy = std::clamp(y - g, 0, src.height - 1);
+        for (int x = 0; x < out.width; ++x) {
+            int sx = std::clamp(x - g, 0, src.width - 1);
+            const uint8_t* s = src.at(sx, sy);
+            std::copy(s, s + 4, out.at(x, y));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+AtlasPage::AtlasPage(int size)
+    : _texture("<atlas>", Image::blank(size, size)), _size(size), _skyline{{0, 0, size}} {}
+
+PixelRegion AtlasPage::allocate(int w, int h) {
+    if (w <= 0 || h <= 0 || w > _size || h > _size) return {};
+    // A freed slot that is not much larger first: labels come and go at similar sizes.
+    size_t bestFree = _free.size();
+    long bestArea = LONG_MAX;
+    for (size_t i = 0; i < _free.size(); ++i) {
+        const PixelRegion& f = _free[i];
+        int fw = f.x1 - f.x0, fh = f.y1 - f.y0;
+        long area = static_cast<long>(fw) * fh;
+        if (fw >= w && fh >= h && area <= 2L * w * h && area < bestArea) bestFree = i, bestArea = area;
+    }
+    if (bestFree < _free.size()) {
+        PixelRegion r = _free[bestFree];
+        _free.erase(_free.begin() + static_cast<long>(bestFree));
+        _used += static_cast<size_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+        return r;
+    }
+    // Skyline: the position whose top ends lowest, then the narrowest span.
+    int bestY = INT_MAX, bestWidth = INT_MAX;
+    size_t best = _skyline.size();
+    for (size_t i = 0; i < _skyline.size(); ++i) {
+        int x = _skyline[i].x;
+        if (x + w > _size) break;
+        int y = 0, covered = 0;
+        for (size_t j = i; covered < w && j < _skyline.size(); ++j) {
+            y = std::max(y, _skyline[j].y);
+            covered += _skyline[j].width;
+        }
+        if (y + h > _size) continue;
+        if (y + h < bestY || (y + h == bestY && _skyline[i].width < bestWidth))
+            bestY = y + h, bestWidth = _skyline[i].width, best = i;
+    }
+    if (best == _skyline.size()) return {};
+    int x = _skyline[best].x, top = bestY;
+    // The new span covers [x, x + w); spans under it shrink or go.
+    std::vector<Span> next;
+    next.reserve(_skyline.size() + 2);
+    for (size_t i = 0; i < best; ++i)
+        next.push_back(_skyline[i]);
+    next.push_back({x, top, w});
+    for (size_t i = best; i < _skyline.size(); ++i) {
+        Span s = _skyline[i];
+        int end = s.x + s.width;
+        if (end <= x + w) continue;
+        if (s.x < x + w) s.width = end - (x + w), s.x = x + w;
+        next.push_back(s);
+    }
+    // Neighbours at the same height merge.
+    _skyline.clear();
+    for (const Span& s : next) {
+        if (!_skyline.empty() && _skyline.back().y == s.y)
+            _skyline.back().width += s.width;
+        else
+            _skyline.push_back(s);
+    }
+    _used += static_cast<size_t>(w) * h;
+    return {x, top - h, x + w, top};
+}
+
+void AtlasPage::release(const PixelRegion& slot) {
+    if (slot.empty()) return;
+    _used -= static_cast<size_t>(slot.x1 - slot.x0) * (slot.y1 - slot.y0);
+    _free.push_back(slot);
+}
+
+bool TextureAtlas::accepts(int width, int height) {
+    int w = width + 2 * kGutter, h = height + 2 * kGutter;
+    return width > 0 && height > 0 && w <= kPageSize && h <= kPageSize &&
+           static_cast<long>(w) * h <= static_cast<long>(kPageSize) * kPageSize / 4;
+}
+
+std::shared_ptr<Texture> TextureAtlas::pack(std::string key, const Image& image) {
+    if (!accepts(image.width, image.height)) return nullptr;
+    auto tex = std::make_shared<Texture>(std::move(key), Image{});
+    if (!place(*tex, image)) return nullptr;
+    return tex;
+}
+
+void TextureAtlas::repack(Texture& tex, Image image) {
+    if (!tex._page) return;
+    int w = image.width + 2 * kGutter, h = image.height + 2 * kGutter;
+    const PixelRegion& s = tex._slot;
+    if (w <= s.x1 - s.x0 && h <= s.y1 - s.y0) {
+        store(tex, image);
+        return;
+    }
+    tex._page->release(tex._slot);
+    tex._slot = {};
+    tex._page.reset();
+    tex._pageTexture = nullptr;
+    if (accepts(image.width, image.height) && place(tex, image)) return;
+    // Too large to share a page any more.
+    tex._width = image.width;
+    tex._height = image.height;
+    tex._image = std::move(image);
+    tex._pageUv = {0, 0, 1, 1};
+    tex._fullUpload = true;
+    ++tex._version;
+}
+
+bool TextureAtlas::place(Texture& tex, const Image& image) {
+    int w = image.width + 2 * kGutter, h = image.height + 2 * kGutter;
+    std::shared_ptr<AtlasPage> page;
+    PixelRegion slot;
+    std::erase_if(_pages, [](const std::weak_ptr<AtlasPage>& p) { return p.expired(); });
+    for (auto& weak : _pages) {
+        auto p = weak.lock();
+        slot = p->allocate(w, h);
+        if (!slot.empty()) {
+            page = std::move(p);
+            break;
+        }
+    }
+    if (!page) {
+        page = std::make_shared<AtlasPage>(kPageSize);
+        // Every page keeps a white patch for colour layers.
+        int ws = kWhiteSide + 2 * kGutter;
+        PixelRegion white = page->allocate(ws, ws);
+        Image img = Image::blank(ws, ws);
+        std::fill(img.pixels.begin(), img.pixels.end(), 255);
+        page->texture().writeRegion(white.x0, white.y0, img);
+        float n = static_cast<float>(kPageSize);
+        // The middle of the patch, so filtering never reaches its edge.
+        page->texture()._whiteUv = {(white.x0 + kGutter + 1) / n, (white.y0 + kGutter + 1) / n,
+                                    (kWhiteSide - 2) / n, (kWhiteSide - 2) / n};
+        slot = page->allocate(w, h);
+        if (slot.empty()) return false;
+        _pages.push_back(page);
+    }
+    tex._page = page;
+    tex._pageTexture = &page->texture();
+    tex._slot = slot;
+    store(tex, image);
+    return true;
+}
+
+void TextureAtlas::store(Texture& tex, const Image& image) {
+    Texture& pageTex = tex._page->texture();
+    pageTex.writeRegion(tex._slot.x0, tex._slot.y0, withGutter(image, kGutter));
+    float n = static_cast<float>(tex._page->size());
+    tex._width = image.width;
+    tex._height = image.height;
+    tex._pageUv = {(tex._slot.x0 + kGutter) / n, (tex._slot.y0 + kGutter) / n, image.width / n,
+                   image.height / n};
+    ++tex._version;
+}
+
+int TextureAtlas::pageCount() const {
+    int n = 0;
+    for (auto& p : _pages)
+        n += !p.expired();
+    return n;
+}
+
+size_t TextureAtlas::pageBytes() const {
+    size_t bytes = 0;
+    for (auto& weak : _pages)
+        if (auto p = weak.lock()) bytes += static_cast<size_t>(p->size()) * p->size() * 4;
+    return bytes;
+}
+
+TextureAtlas& textureAtlas() {
+    static TextureAtlas atlas;
+    return atlas;
+}
+
+} // namespace eng

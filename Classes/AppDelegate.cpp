@@ -4,6 +4,7 @@
 #include "CityManager.h"
 #include "GameManager.h"
 #include "GameReport.h"
+#include "KeyboardControl.h"
 #include "MainScene.h"
 #include "RewardManager.h"
 #include "ScreenShotManager.h"
@@ -41,6 +42,7 @@ bool AppDelegate::onLaunch() {
 
     auto scene = MainScene::create();
     GameReport::install(scene.get());
+    KeyboardControl::install();
     stage.runScene(std::move(scene));
     return true;
 }

@@ -5,6 +5,9 @@
 #include "AppDelegate.h"
 #include "AudioManager.h"
 #include "GameConstants.h"
+#include "GameManager.h"
+#include "MainScene.h"
+#include "RewardManager.h"
 #include "ScoreManager.h"
 #include "ScreenShotManager.h"
 #include "StringManager.h"
@@ -239,4 +242,34 @@ TEST(StartUp, ResourceSetFollowsTheFrameHeight) {
         EXPECT_STREQ(set.folder, c.folder) << c.height;
         EXPECT_FLOAT_EQ(set.contentScale, c.scale) << c.height;
     }
+}
+
+using LaunchTest = GameFixture;
+
+TEST_F(LaunchTest, LaunchSetsUpDisplayResourcesManagersAndTheScene) {
+    std::filesystem::create_directories(dir / "res" / "locales");
+    std::ofstream(dir / "res" / "locales" / "kr.xml")
+        << "<plist version=\"1.0\"><dict><key>gamename</key><string>슬라이드타운</string></dict></plist>";
+    eng::platform().setDevice(std::make_unique<eng::FixedDevice>("ko"));
+    eng::Stage::reset();
+    eng::stage().setFrameSize({768, 1024});
+    AppDelegate app;
+    eng::stage().setApplication(&app);
+    ASSERT_TRUE(eng::stage().launch());
+    EXPECT_EQ(eng::stage().viewTitle(), "슬라이드타운");
+    EXPECT_EQ(eng::files().searchPaths(), std::vector<std::string>{"res/HD"});
+    EXPECT_FLOAT_EQ(eng::stage().contentScaleFactor(), 1024.0f / 480);
+    EXPECT_EQ(eng::stage().designResolution(), eng::Size(320, 480));
+    EXPECT_NEAR(eng::stage().animationInterval(), 1.0 / 60, 1e-9);
+    EXPECT_TRUE(GameManager::getInstance()->getKorean());
+    EXPECT_NEAR(GameManager::getInstance()->getAspectRatio(), 1024.0f / 768, 1e-5);
+    EXPECT_EQ(RewardManager::getInstance()->getLimitLevel(1), 11);
+    EXPECT_NE(dynamic_cast<MainScene*>(eng::stage().scene()), nullptr);
+    // Background and foreground stop and restart the loop.
+    eng::stage().enterBackground();
+    EXPECT_FALSE(eng::stage().isLoopRunning());
+    eng::stage().enterForeground();
+    EXPECT_TRUE(eng::stage().isLoopRunning());
+    steps(10);
+    eng::stage().setApplication(nullptr);
 }

@@ -8,7 +8,11 @@
 #include "engine/core/Texture.h"
 #include "engine/platform/Platform.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cstdint>
+#include <set>
 
 namespace {
 
@@ -26,6 +30,14 @@ std::string fullPath(const std::string& name) {
 
 std::string scoreKey(int n) {
     return kRankKeyPrefix + std::to_string(n);
+}
+
+// True for "rank/rank_N.png" (or "rank/rank_N_temp.png" when `staged`) with N a slot number.
+bool isRankName(const std::string& name, bool staged) {
+    for (int n = 1; n <= kHighestSlot + 1; ++n)
+        if (name == (staged ? ScreenShotManager::getTempFileName(n) : ScreenShotManager::getSaveFileName(n)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -106,6 +118,7 @@ void ScreenShotManager::removeRankData(int n) {
 }
 
 void ScreenShotManager::updateSavedData() {
+    recoverInterruptedRanking();
     for (int n = 1; n <= kMaxRecords; ++n) {
         std::string name = getSaveFileName(n);
         int score = getSavedScore(n);
@@ -119,54 +132,191 @@ void ScreenShotManager::updateSavedData() {
     }
 }
 
+// A re-ranking moves every picture twice and rewrites the score keys. Its plan is written to a journal
+// first, and again when all pictures are staged, so that a start after a crash at any step finishes
+// the moves instead of losing the records whose pictures were left under staged names.
 void ScreenShotManager::sortSavedData() {
-    // Stage every picture under the name of its rank, so the renumbering below never moves a picture
-    // onto one that has not moved yet.
-    for (const auto& record : _records) {
-        std::string from = record->getSnapShotPath();
-        std::string to = getTempFileName(record->getRank());
-        if (from == to) continue;
-        // A record left behind by an earlier failed rename may hold that name: never write over it.
-        if (isHeldByRecord(to, record.get())) continue;
-        if (renameThumbFile(from, to)) {
-            eng::logf("success rename temp thumb file : %s -> %s", from.c_str(), to.c_str());
-            record->setSnapShotPath(to);
-        }
+    // Staged names follow the records' places before sorting; slots follow the sorted order.
+    std::vector<std::shared_ptr<RankData>> before = _records;
+    std::stable_sort(_records.begin(), _records.end(), sortByScore);
+    std::vector<RankMove> moves;
+    bool inPlace = true;
+    for (size_t i = 0; i < before.size(); ++i) {
+        size_t place =
+            static_cast<size_t>(std::find(_records.begin(), _records.end(), before[i]) - _records.begin());
+        int slot = place < static_cast<size_t>(kMaxRecords) ? static_cast<int>(place) + 1 : 0;
+        moves.push_back({before[i]->getSnapShotPath(), getTempFileName(static_cast<int>(i) + 1), slot,
+                         before[i]->getScore()});
+        inPlace = inPlace && slot != 0 && moves.back().from == getSaveFileName(slot);
     }
-
-    std::sort(_records.begin(), _records.end(), sortByScore);
-
-    // Past the gallery's capacity the lowest scores drop out; only now is it known which.
-    while (static_cast<int>(_records.size()) > kMaxRecords) {
-        std::shared_ptr<RankData> dropped = _records.back();
+    // Past the gallery's capacity the lowest scores drop out; their pictures go with the journal.
+    while (static_cast<int>(_records.size()) > kMaxRecords)
         _records.pop_back();
-        std::string name = dropped->getSnapShotPath();
-        eng::logf("drop rank data : score(%d), snapshot(%s).", dropped->getScore(), name.c_str());
-        if (!isHeldByRecord(name, nullptr) && isExistThumbFile(name)) removeThumbFile(name);
+    int kept = static_cast<int>(_records.size());
+    for (int n = 1; n <= kept; ++n)
+        _records[static_cast<size_t>(n - 1)]->setRank(n);
+
+    if (inPlace) {
+        // Every picture already lies in its slot: only keys may be missing, and each key write is atomic.
+        for (int n = 1; n <= kept; ++n)
+            if (getSavedScore(n) != _records[static_cast<size_t>(n - 1)]->getScore())
+                saveScore(n, _records[static_cast<size_t>(n - 1)]->getScore());
+        clearTail(kept);
+        return;
     }
 
-    int counter = 1;
-    for (const auto& record : _records) {
-        std::string from = getTempFileName(record->getRank());
-        // Only the record's own staged picture moves; when its staging failed the name may belong to
-        // another record's picture.
-        if (record->getSnapShotPath() != from || !isExistThumbFile(from)) continue;
-        std::string to = getSaveFileName(counter);
-        if (!isHeldByRecord(to, record.get()) && renameThumbFile(from, to)) {
-            eng::logf("success rename thumb file : %s -> %s", from.c_str(), to.c_str());
-            saveScore(counter, record->getScore());
-            record->setRank(counter);
-            record->setSnapShotPath(to);
+    // A picture whose current name is another one's staged name could be overwritten: leave the files.
+    for (const auto& a : moves)
+        for (const auto& b : moves)
+            if (&a != &b && (a.from == b.staged || a.from == b.from || a.staged == b.staged)) {
+                eng::logf("Gallery files clash (%s); ranking kept in memory only.", a.from.c_str());
+                return;
+            }
+    // Anything under a staged name now is a leftover; the journal must not mistake it for a picture.
+    for (const auto& m : moves)
+        if (m.from != m.staged && isExistThumbFile(m.staged)) removeThumbFile(m.staged);
+    if (!writeJournal("stage", moves)) {
+        eng::logf("Could not write the gallery journal; ranking kept in memory only.");
+        return;
+    }
+
+    size_t staged = 0;
+    for (; staged < moves.size(); ++staged) {
+        const RankMove& m = moves[staged];
+        if (m.from == m.staged) continue;
+        if (!renameThumbFile(m.from, m.staged)) break;
+        eng::logf("success rename temp thumb file : %s -> %s", m.from.c_str(), m.staged.c_str());
+    }
+    if (staged < moves.size() || !writeJournal("commit", moves)) {
+        // Without every picture staged, moving any into a slot could overwrite one still waiting there.
+        eng::logf("Could not stage the gallery pictures; ranking kept in memory only.");
+        unstageMoves(moves, staged);
+        return;
+    }
+
+    bool committed = commitMoves(moves);
+    for (int n = 1; n <= kept; ++n) {
+        const auto& record = _records[static_cast<size_t>(n - 1)];
+        std::string slotName = getSaveFileName(n);
+        std::string stagedName = getTempFileName(
+            static_cast<int>(std::find(before.begin(), before.end(), record) - before.begin()) + 1);
+        record->setSnapShotPath(committed || isExistThumbFile(slotName) ? slotName : stagedName);
+    }
+}
+
+bool ScreenShotManager::writeJournal(const char* phase, const std::vector<RankMove>& moves) const {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& m : moves)
+        entries.push_back({{"from", m.from}, {"staged", m.staged}, {"slot", m.slot}, {"score", m.score}});
+    nlohmann::json journal = {{"phase", phase}, {"moves", entries}};
+    return eng::files().writeFileAtomic(fullPath(kJournalName), journal.dump() + "\n");
+}
+
+bool ScreenShotManager::commitMoves(const std::vector<RankMove>& moves) const {
+    bool ok = true;
+    std::vector<const RankMove*> kept;
+    for (const auto& m : moves)
+        if (m.slot > 0) kept.push_back(&m);
+    std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->slot < b->slot; });
+    for (const RankMove* m : kept) {
+        std::string to = getSaveFileName(m->slot);
+        // A staged picture still there has not reached its slot; once gone, it has.
+        if (isExistThumbFile(m->staged)) {
+            if (!renameThumbFile(m->staged, to)) {
+                ok = false;
+                continue;
+            }
+            eng::logf("success rename thumb file : %s -> %s", m->staged.c_str(), to.c_str());
+        } else if (!isExistThumbFile(to)) {
+            eng::logf("Gallery picture of slot %d is missing.", m->slot);
+            continue;
         }
-        ++counter;
+        if (getSavedScore(m->slot) != m->score) saveScore(m->slot, m->score);
+    }
+    for (const auto& m : moves) {
+        if (m.slot > 0) continue;
+        if (isExistThumbFile(m.staged)) {
+            eng::logf("drop rank data : score(%d), snapshot(%s).", m.score, m.staged.c_str());
+            removeThumbFile(m.staged);
+        }
+    }
+    clearTail(static_cast<int>(kept.size()));
+    if (ok) removeThumbFile(kJournalName);
+    return ok;
+}
+
+void ScreenShotManager::unstageMoves(const std::vector<RankMove>& moves, size_t count) const {
+    bool ok = true;
+    for (size_t i = 0; i < count && i < moves.size(); ++i)
+        if (moves[i].from != moves[i].staged) ok = renameThumbFile(moves[i].staged, moves[i].from) && ok;
+    // If a picture could not go back, the journal lets the next start finish the ranking instead.
+    if (ok) removeThumbFile(kJournalName);
+}
+
+void ScreenShotManager::clearTail(int kept) const {
+    for (int n = kHighestSlot; n > kept; --n) {
+        if (eng::platform().settings().contains(scoreKey(n))) removeScoreData(n);
+        if (isExistThumbFile(getSaveFileName(n))) removeThumbFile(getSaveFileName(n));
+    }
+}
+
+void ScreenShotManager::recoverInterruptedRanking() {
+    if (!isExistThumbFile(kJournalName)) {
+        // Without a journal no record waits under a staged name: these are pictures of games whose
+        // recording was cut short before it began.
+        for (int n = 1; n <= kHighestSlot + 1; ++n)
+            if (isExistThumbFile(getTempFileName(n))) removeThumbFile(getTempFileName(n));
+        return;
+    }
+    auto text = eng::files().readFile(fullPath(kJournalName), 1u << 16);
+    auto journal = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    std::vector<RankMove> moves;
+    std::string phase;
+    bool valid = journal.is_object() && journal.contains("moves") && journal["moves"].is_array() &&
+                 journal.value("phase", nlohmann::json()).is_string();
+    if (valid) phase = journal["phase"].get<std::string>();
+    valid = valid && (phase == "stage" || phase == "commit");
+    std::set<std::string> names;
+    std::set<int> slots;
+    for (const auto& e : valid ? journal["moves"] : nlohmann::json::array()) {
+        RankMove m;
+        if (!e.is_object() || !e.value("from", nlohmann::json()).is_string() ||
+            !e.value("staged", nlohmann::json()).is_string() ||
+            !e.value("slot", nlohmann::json()).is_number_integer() ||
+            !e.value("score", nlohmann::json()).is_number_integer()) {
+            valid = false;
+            break;
+        }
+        m.from = e["from"].get<std::string>();
+        m.staged = e["staged"].get<std::string>();
+        int64_t slot = e["slot"].get<int64_t>(), score = e["score"].get<int64_t>();
+        // Only names of the gallery's own pattern are ever moved, whatever the journal says.
+        bool namesOk = isRankName(m.staged, true) && (isRankName(m.from, false) || m.from == m.staged);
+        bool fresh = names.insert(m.staged).second && (m.from == m.staged || names.insert(m.from).second);
+        if (!namesOk || !fresh || slot < 0 || slot > kMaxRecords || score < 1 || score > INT32_MAX ||
+            (slot > 0 && !slots.insert(static_cast<int>(slot)).second)) {
+            valid = false;
+            break;
+        }
+        m.slot = static_cast<int>(slot);
+        m.score = static_cast<int>(score);
+        moves.push_back(std::move(m));
+    }
+    if (!valid || moves.size() > static_cast<size_t>(kHighestSlot) ||
+        (!slots.empty() && *slots.rbegin() != static_cast<int>(slots.size()))) {
+        eng::logf("Gallery journal is damaged; ignoring it.");
+        removeThumbFile(kJournalName);
+        return;
     }
 
-    for (int n = kHighestSlot; n > static_cast<int>(_records.size()); --n) {
-        // A record whose renames failed may still sit in a high slot: keep its key and picture so
-        // the next start reads it back.
-        if (isHeldByRecord(getSaveFileName(n), nullptr)) continue;
-        removeRankData(n);
+    eng::logf("Finishing an interrupted gallery ranking (%s).", phase.c_str());
+    if (phase == "stage") {
+        // While staging, a picture still under its old name has not moved yet.
+        for (const auto& m : moves)
+            if (m.from != m.staged && isExistThumbFile(m.from) && !renameThumbFile(m.from, m.staged)) return;
+        if (!writeJournal("commit", moves)) return;
     }
+    commitMoves(moves);
 }
 
 bool ScreenShotManager::isExistThumbFile(const std::string& name) const {

@@ -41,9 +41,30 @@ public:
     // All records, for tests and the state report.
     const std::vector<std::shared_ptr<RankData>>& getRecords() const { return _records; }
 
+    // Name of the re-ranking journal under the writable directory.
+    static constexpr const char* kJournalName = "rank/rerank.json";
+
 private:
+    // One picture's way through a re-ranking: where it lies, the staged name it waits under, the slot
+    // it ends in (0: it drops out) and its score.
+    struct RankMove {
+        std::string from;
+        std::string staged;
+        int slot = 0;
+        int score = 0;
+    };
+
     // True when a record other than `except` has that snapshot path.
     bool isHeldByRecord(const std::string& name, const RankData* except) const;
+    // Finishes a re-ranking that a crash interrupted, from its journal.
+    void recoverInterruptedRanking();
+    bool writeJournal(const char* phase, const std::vector<RankMove>& moves) const;
+    // Moves staged pictures into their slots, writes their keys, deletes the dropped ones and the tail;
+    // true when every step succeeded and the journal is gone.
+    bool commitMoves(const std::vector<RankMove>& moves) const;
+    // Puts staged pictures back where they came from after a failed staging.
+    void unstageMoves(const std::vector<RankMove>& moves, size_t count) const;
+    void clearTail(int kept) const;
 
     std::vector<std::shared_ptr<RankData>> _records;
 };

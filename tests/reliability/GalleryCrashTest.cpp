@@ -1,0 +1,321 @@
+// The gallery survives a crash at any step of a re-ranking: every operation on files and settings is
+// a possible crash point, and a restart must find every committed record with its own picture.
+
+#include "game/GameFixture.h"
+
+#include "GameConstants.h"
+#include "ScreenShotManager.h"
+
+#include "engine/core/Image.h"
+#include "engine/core/Texture.h"
+#include "engine/platform/Graphics.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Crash {};
+
+// Counts every change to files (the settings store writes through it too) and crashes at a chosen
+// one. With torn writes the crashing write leaves half its temporary file behind, as a write that was
+// never synced would.
+class FaultFiles : public eng::Files {
+public:
+    bool writeFileAtomic(const std::string& path, const std::string& data) override {
+        if (crashDue() && tornWrites)
+            std::ofstream(path + ".tmp", std::ios::binary) << data.substr(0, data.size() / 2);
+        tick();
+        return Files::writeFileAtomic(path, data);
+    }
+    bool renameFile(const std::string& from, const std::string& to) override {
+        tick();
+        return Files::renameFile(from, to);
+    }
+    bool removeFile(const std::string& path) override {
+        tick();
+        return Files::removeFile(path);
+    }
+    bool createDirectory(const std::string& path) override {
+        tick();
+        return Files::createDirectory(path);
+    }
+
+    int crashAt = -1; // index of the operation that crashes; -1: none
+    bool tornWrites = false;
+    int ops = 0;
+
+private:
+    bool crashDue() const { return crashAt >= 0 && ops >= crashAt; }
+    void tick() {
+        if (crashDue()) throw Crash{};
+        ++ops;
+    }
+};
+
+// Pictures carry their game's score in the red and green channels, so a picture can be matched to
+// the score stored beside it.
+eng::Image scorePicture(int score) {
+    eng::Image img = eng::Image::blank(1, 1);
+    img.at(0, 0)[0] = static_cast<uint8_t>(score & 255);
+    img.at(0, 0)[1] = static_cast<uint8_t>(score >> 8);
+    img.at(0, 0)[3] = 255;
+    return img;
+}
+
+class ScoreGraphics : public eng::Graphics {
+public:
+    std::optional<eng::Image> renderNode(eng::Node&, float) override { return scorePicture(score); }
+    int score = 0;
+};
+
+using Games = std::vector<int>; // scores, best first
+
+Games best(Games games) {
+    std::sort(games.rbegin(), games.rend());
+    if (games.size() > 15) games.resize(15);
+    return games;
+}
+
+} // namespace
+
+class GalleryCrash : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        auto g = std::make_unique<ScoreGraphics>();
+        graphics = g.get();
+        eng::platform().setGraphics(std::move(g));
+        gallery = ScreenShotManager::getInstance();
+    }
+    void TearDown() override {
+        eng::setFiles(std::make_unique<eng::Files>());
+        std::filesystem::remove_all(dataDir());
+        eng::platform().setSettings(std::make_unique<eng::FileSettingsStore>(""));
+        gallery->initManager();
+        eng::textureCache().clear();
+        GameFixture::TearDown();
+    }
+
+    std::filesystem::path dataDir() const { return dir / "data"; }
+    std::string settingsPath() const { return (dataDir() / "settings.json").string(); }
+
+    // A stored gallery: the pictures and one settings file, written directly. Slot numbers may skip.
+    void store(const std::vector<std::pair<int, int>>& slotScores) {
+        std::filesystem::remove_all(dataDir());
+        std::filesystem::create_directories(dataDir() / "rank");
+        nlohmann::json keys = nlohmann::json::object();
+        for (auto [slot, score] : slotScores) {
+            keys[kRankKeyPrefix + std::to_string(slot)] = score;
+            eng::savePng(scorePicture(score),
+                         (dataDir() / ("rank/rank_" + std::to_string(slot) + ".png")).string());
+        }
+        keys[kBestScoreKey] = 4242;
+        std::ofstream(settingsPath()) << keys.dump();
+    }
+
+    // A new process: fresh settings store and files, the gallery read back.
+    void restart(std::unique_ptr<eng::Files> f = std::make_unique<eng::Files>()) {
+        eng::setFiles(std::move(f));
+        eng::platform().setSettings(std::make_unique<eng::FileSettingsStore>(settingsPath()));
+        eng::textureCache().clear();
+        gallery->initManager();
+    }
+
+    // What a restart finds, checked for consistency: ranks in order, each picture showing its own
+    // score, nothing left in the directory but the slots' pictures.
+    Games loaded() {
+        Games out;
+        const auto& records = gallery->getRecords();
+        for (size_t i = 0; i < records.size(); ++i) {
+            const auto& r = *records[i];
+            EXPECT_EQ(r.getRank(), static_cast<int>(i) + 1);
+            EXPECT_EQ(r.getSnapShotPath(), ScreenShotManager::getSaveFileName(static_cast<int>(i) + 1));
+            auto data = eng::files().readFile((dataDir() / r.getSnapShotPath()).string());
+            auto img = data ? eng::decodeImage(*data, "snapshot") : std::nullopt;
+            EXPECT_TRUE(img) << r.getSnapShotPath();
+            if (img) {
+                EXPECT_EQ(img->at(0, 0)[0] | img->at(0, 0)[1] << 8, r.getScore()) << r.getSnapShotPath();
+            }
+            out.push_back(r.getScore());
+        }
+        std::set<std::string> expected, found;
+        for (size_t n = 1; n <= records.size(); ++n)
+            expected.insert("rank_" + std::to_string(n) + ".png");
+        for (auto& name : eng::files().listDirectory((dataDir() / "rank").string()))
+            if (!name.ends_with(".tmp")) found.insert(name);
+        EXPECT_EQ(found, expected);
+        std::ifstream in(settingsPath());
+        auto settings = nlohmann::json::parse(in, nullptr, false);
+        EXPECT_TRUE(settings.is_object()) << "settings file does not parse";
+        if (settings.is_object()) {
+            EXPECT_EQ(settings.value(kBestScoreKey, 0), 4242);
+        }
+        return out;
+    }
+
+    ScoreGraphics* graphics = nullptr;
+    ScreenShotManager* gallery = nullptr;
+    std::unique_ptr<eng::Node> city = eng::Node::create();
+};
+
+struct CrashCase {
+    const char* name;
+    std::vector<std::pair<int, int>> stored; // slot, score
+    int newScore;                            // 0: the crash hits the re-ranking at start-up
+    bool tornWrites = false;
+    bool crashRecoveryToo = false;
+};
+
+class GalleryCrashAtEveryStep : public GalleryCrash, public testing::WithParamInterface<CrashCase> {
+protected:
+    // Runs the re-ranking of the case on files that crash at operation k (-1: never); returns how
+    // many operations ran.
+    int runUntilCrash(int k) {
+        const CrashCase& c = GetParam();
+        store(c.stored);
+        auto f = std::make_unique<FaultFiles>();
+        FaultFiles* faults = f.get();
+        faults->tornWrites = c.tornWrites;
+        if (c.newScore) restart();
+        eng::setFiles(std::move(f));
+        eng::platform().setSettings(std::make_unique<eng::FileSettingsStore>(settingsPath()));
+        faults->crashAt = k;
+        try {
+            if (c.newScore) {
+                graphics->score = c.newScore;
+                gallery->updateRecord(c.newScore, city.get());
+            } else {
+                gallery->initManager();
+            }
+        } catch (const Crash&) {
+        }
+        return faults->ops;
+    }
+};
+
+TEST_P(GalleryCrashAtEveryStep, RestartKeepsEveryCommittedRecord) {
+    const CrashCase& c = GetParam();
+    Games before;
+    for (auto& s : c.stored)
+        before.push_back(s.second);
+    Games without = best(before), with = without;
+    if (c.newScore) {
+        before.push_back(c.newScore);
+        with = best(before);
+    }
+
+    const int total = runUntilCrash(-1);
+    ASSERT_GT(total, 0);
+    restart();
+    EXPECT_EQ(loaded(), with);
+
+    for (int k = 0; k < total; ++k) {
+        SCOPED_TRACE("crash at operation " + std::to_string(k) + " of " + std::to_string(total));
+        runUntilCrash(k);
+        if (c.crashRecoveryToo) {
+            // The restart crashes as well, at each of its own steps in turn.
+            for (int j = 0;; ++j) {
+                auto f = std::make_unique<FaultFiles>();
+                FaultFiles* faults = f.get();
+                faults->crashAt = j;
+                bool crashed = false;
+                try {
+                    restart(std::move(f));
+                } catch (const Crash&) {
+                    crashed = true;
+                }
+                if (!crashed || faults->ops < j) break;
+            }
+        }
+        restart();
+        Games found = loaded();
+        EXPECT_TRUE(found == with || found == without) << "found " << testing::PrintToString(found);
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GalleryCrash, GalleryCrashAtEveryStep,
+    testing::Values(CrashCase{"NewGameInTheMiddle", {{1, 300}, {2, 200}, {3, 100}}, 150, false, true},
+                    CrashCase{"FullGalleryNewBest",
+                              {{1, 1500},
+                               {2, 1400},
+                               {3, 1300},
+                               {4, 1200},
+                               {5, 1100},
+                               {6, 1000},
+                               {7, 900},
+                               {8, 800},
+                               {9, 700},
+                               {10, 600},
+                               {11, 500},
+                               {12, 400},
+                               {13, 300},
+                               {14, 200},
+                               {15, 100}},
+                              5000},
+                    CrashCase{"FullGalleryNewGameDropsOut",
+                              {{1, 1500},
+                               {2, 1400},
+                               {3, 1300},
+                               {4, 1200},
+                               {5, 1100},
+                               {6, 1000},
+                               {7, 900},
+                               {8, 800},
+                               {9, 700},
+                               {10, 600},
+                               {11, 500},
+                               {12, 400},
+                               {13, 300},
+                               {14, 200},
+                               {15, 100}},
+                              50},
+                    CrashCase{"GapsClosedAtStartUp", {{1, 100}, {3, 500}, {4, 50}, {9, 70}}, 0, false, true},
+                    CrashCase{"TornWrites", {{1, 300}, {2, 200}, {4, 100}}, 250, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A real process killed at random moments while it records games: every restart finds a consistent
+// gallery that never shrank and whose scores never fell.
+TEST_F(GalleryCrash, SurvivesSigkillWhileRecording) {
+    store({});
+    restart();
+    Games previous;
+    std::mt19937 rng(20240611);
+    int kills = 0;
+    for (int round = 0; round < 25; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            eng::platform().setSettings(std::make_unique<eng::FileSettingsStore>(settingsPath()));
+            gallery->initManager();
+            std::mt19937 games(static_cast<unsigned>(round));
+            for (int i = 0; i < 100000; ++i) {
+                graphics->score = std::uniform_int_distribution<int>(1, 60000)(games);
+                gallery->updateRecord(graphics->score, city.get());
+            }
+            _exit(0);
+        }
+        usleep(std::uniform_int_distribution<unsigned>(2000, 40000)(rng));
+        kills += kill(child, SIGKILL) == 0;
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        restart();
+        Games found = loaded();
+        ASSERT_GE(found.size(), previous.size()) << "round " << round;
+        for (size_t i = 0; i < previous.size(); ++i)
+            ASSERT_GE(found[i], previous[i]) << "round " << round << " rank " << i + 1;
+        previous = found;
+    }
+    EXPECT_EQ(kills, 25);
+    EXPECT_FALSE(previous.empty());
+}

@@ -1,0 +1,23 @@
+// The JavaScript side of the web backend (library_web.js), as C functions. Only the web backend's
+// sources include this; the game never sees the browser.
+#pragma once
+
+extern "C" {
+// WebAudio
+int slidetown_audio_init();
+void slidetown_audio_play(int id, const char* url, float volume);
+void slidetown_audio_stop(int id);
+void slidetown_audio_pause(int id);
+void slidetown_audio_resume(int id);
+void slidetown_audio_uncache(const char* url);
+// The writable directory: IDBFS mounted at `dir`, loaded before the game starts.
+void slidetown_storage_mount(const char* dir);
+void slidetown_storage_schedule();
+void slidetown_storage_save_now();
+// Host
+int slidetown_open_url(const char* url);
+void slidetown_share(const char* text);
+void slidetown_language(char* buf, int size);
+void slidetown_show_leaderboards(const char* json);
+void slidetown_first_frame();
+}

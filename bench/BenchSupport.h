@@ -1,0 +1,196 @@
+// Shared by the whole-game benchmarks: a headless GLES 2 context, the platform services a headless run
+// uses, the game launched through its own AppDelegate, clocks, percentiles and the machine's name.
+#pragma once
+
+#include "AppDelegate.h"
+#include "BoardNode.h"
+#include "CityNode.h"
+#include "MainScene.h"
+#include "PlayLayer.h"
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Stage.h"
+#include "engine/core/Texture.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/sdl/GlWindow.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RendererGraphics.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef SLIDETOWN_BENCH_ROOT
+#define SLIDETOWN_BENCH_ROOT "."
+#endif
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+inline double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
+    return v[i];
+}
+
+inline std::string cpuModel() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+    return "unknown";
+}
+
+inline void printMachine() {
+    std::printf("nproc %u, cpu %s\n", std::thread::hardware_concurrency(), cpuModel().c_str());
+}
+
+// Resident set size now and at its peak, in MB (from /proc/self/status).
+inline double rssMb(const char* field = "VmRSS:") {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0;
+}
+
+// An offscreen colour target of the frame's size; the headless window's own surface is tiny.
+class Target {
+public:
+    bool open(int w, int h) {
+        _w = w, _h = h;
+        glGenTextures(1, &_tex);
+        glBindTexture(GL_TEXTURE_2D, _tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _tex, 0);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~Target() {
+        if (_fbo) glDeleteFramebuffers(1, &_fbo);
+        if (_tex) glDeleteTextures(1, &_tex);
+    }
+    void bind() const { glBindFramebuffer(GL_FRAMEBUFFER, _fbo); }
+    // The target's pixels, rows top to bottom.
+    eng::Image read() const {
+        bind();
+        eng::Image img = eng::Image::blank(_w, _h);
+        std::vector<uint8_t> rows(img.pixels.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, _w, _h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < _h; ++y)
+            std::copy_n(&rows[static_cast<size_t>(_h - 1 - y) * _w * 4], static_cast<size_t>(_w) * 4,
+                        img.at(0, y));
+        return img;
+    }
+    int width() const { return _w; }
+    int height() const { return _h; }
+
+private:
+    GLuint _tex = 0, _fbo = 0;
+    int _w = 0, _h = 0;
+};
+
+// The headless context, the services of a headless run and the game, launched at a frame size.
+class Game {
+public:
+    explicit Game(int w = 1080, int h = 1920) : _w(w), _h(h) {}
+    ~Game() { close(); }
+
+    // Opens the context and the services; the timings of the two come back in ms.
+    bool openContext(double* ms = nullptr) {
+        auto t0 = Clock::now();
+        eng::GlWindow::Config wc;
+        wc.headless = true;
+        wc.width = wc.height = 16;
+        if (!_window.open(wc)) return false;
+        _renderer = std::make_unique<eng::Renderer>();
+        if (!_renderer->init()) return false;
+        if (ms) *ms = msSince(t0);
+        return true;
+    }
+
+    void setUpServices() {
+        namespace fs = std::filesystem;
+        _data = fs::temp_directory_path() / ("slidetown_bench_" + std::to_string(::getpid()));
+        fs::remove_all(_data);
+        fs::create_directories(_data);
+        eng::files().setResourceRoot(SLIDETOWN_BENCH_ROOT);
+        eng::files().setWritablePath(_data.string() + "/");
+        eng::random().seed(1);
+        eng::setLogQuiet(true);
+        auto& p = eng::platform();
+        p.setHeadless(true);
+        p.setDevice(std::make_unique<eng::FixedDevice>("en"));
+        p.setGraphics(std::make_unique<eng::RendererGraphics>(*_renderer));
+        p.setHost(std::make_unique<eng::RecordingHost>());
+        p.setAudio(std::make_unique<eng::NullAudioEngine>());
+        p.setSettings(std::make_unique<eng::FileSettingsStore>(_data.string() + "/settings.json"));
+        eng::stage().setFrameSize({static_cast<float>(_w), static_cast<float>(_h)});
+        eng::stage().setApplication(&_app);
+    }
+
+    bool launch() { return eng::stage().launch(); }
+
+    void close() {
+        if (!_renderer) return;
+        eng::Stage::reset();
+        eng::textureCache().clear();
+        eng::platform().reset();
+        _renderer.reset();
+        _window.close();
+        std::error_code ec;
+        std::filesystem::remove_all(_data, ec);
+    }
+
+    void steps(int n) {
+        for (int i = 0; i < n; ++i)
+            eng::stage().step(kDt);
+    }
+    void seconds(double s) { steps(static_cast<int>(s * 60 + 0.5)); }
+
+    MainScene* scene() const { return dynamic_cast<MainScene*>(eng::stage().scene()); }
+    BoardNode* board() const {
+        auto* s = scene();
+        auto* play = s ? s->getPlayLayer() : nullptr;
+        return play ? play->getBoardNode() : nullptr;
+    }
+    CityNode* city() const {
+        auto* b = board();
+        return b ? b->getCityNode() : nullptr;
+    }
+    eng::Renderer& renderer() { return *_renderer; }
+    int width() const { return _w; }
+    int height() const { return _h; }
+
+    static constexpr double kDt = 1.0 / 60;
+
+private:
+    int _w, _h;
+    eng::GlWindow _window;
+    std::unique_ptr<eng::Renderer> _renderer;
+    AppDelegate _app;
+    std::filesystem::path _data;
+};
+
+} // namespace bench

@@ -119,12 +119,18 @@ std::string usageText(const std::string& program) {
            "  --headless        no window and no sound device; offscreen GL, fixed 1/60 s frames\n"
            "  --size WxH        frame size in pixels (default: a portrait window fitting the screen)\n"
            "  --lang en|ko      language instead of the device's\n"
-           "  --data-dir DIR    writable directory (default $XDG_DATA_HOME/slidetown)\n"
+           "  --data-dir DIR    writable directory (default $XDG_DATA_HOME/slidetown, else\n"
+           "                    ~/.local/share/slidetown)\n"
            "  --seed N          random seed\n"
            "  --script FILE     timed input, screenshots and state reports (see README)\n"
            "  --frames N        stop after N frames\n"
            "  --help            this text\n"
-           "  --version         the version\n";
+           "  --version         the version\n"
+           "keys:\n"
+           "  arrows, W A S D, h j k l   slide the tiles\n"
+           "  Escape, Backspace          back (close a screen, leave a game, quit)\n"
+           "  F11                        full screen on and off\n"
+           "mouse or touch: swipe on the board to slide, tap the buttons\n";
 }
 
 } // namespace eng

@@ -68,21 +68,32 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineErrors) {
     }
 }
 
+TEST(CommandLineTest, HelpListsEveryOptionAndTheKeys) {
+    std::string help = usageText("slidetown");
+    for (const char* part :
+         {"--headless", "--size WxH", "--lang en|ko", "--data-dir DIR", "--seed N", "--script FILE",
+          "--frames N", "--help", "--version", "arrows", "W A S D", "h j k l", "Escape", "Backspace", "F11"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
 // The demo program end to end: exit codes, messages and the files a script asks for.
 class ProgramTest : public ::testing::Test {
 protected:
     struct Result {
         int code;
         std::string err;
+        std::string out;
     };
     Result run(const std::string& args, const std::string& prefix = "") {
-        std::string errFile = dir.file("stderr.txt");
+        std::string errFile = dir.file("stderr.txt"), outFile = dir.file("stdout.txt");
         std::string cmd = "cd '" + dir.path().string() + "' && " + prefix + " '" +
                           std::string(SLIDETOWN_RES_ROOT) + "/slidetown_demo' " + args + " 2>'" + errFile +
-                          "' >/dev/null";
+                          "' >'" + outFile + "'";
         int status = std::system(cmd.c_str());
-        std::ifstream in(errFile);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {std::istreambuf_iterator<char>(in), {}}};
+        std::ifstream err(errFile), out(outFile);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                {std::istreambuf_iterator<char>(err), {}},
+                {std::istreambuf_iterator<char>(out), {}}};
     }
     void SetUp() override {
         if (!std::filesystem::exists(std::string(SLIDETOWN_RES_ROOT) + "/slidetown_demo"))
@@ -103,8 +114,41 @@ TEST_F(ProgramTest, BadOptionsAndScriptsExitWithTwo) {
     EXPECT_NE(r.err.find("bad.txt: line 2: unknown command 'jump'"), std::string::npos) << r.err;
 
     EXPECT_EQ(run("--headless --script missing.txt").code, 2);
-    EXPECT_EQ(run("--help").code, 0);
-    EXPECT_EQ(run("--version").code, 0);
+    r = run("--help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, usageText("slidetown_demo"));
+    r = run("--version");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("slidetown_demo ") + SLIDETOWN_VERSION + "\n");
+}
+
+TEST_F(ProgramTest, DataDirectoryIsPrivateAndMustBeUsable) {
+    namespace fs = std::filesystem;
+    // The default follows XDG_DATA_HOME; missing parents are made private too.
+    auto r = run("--headless --frames 2", "XDG_DATA_HOME='" + dir.file("xdg/share") + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* d : {"xdg", "xdg/share", "xdg/share/slidetown"})
+        EXPECT_EQ(fs::status(dir.file(d)).permissions() & fs::perms::all, fs::perms::owner_all) << d;
+    // Nothing is left behind by the check that the directory takes files.
+    EXPECT_TRUE(fs::is_empty(dir.file("xdg/share/slidetown")));
+
+    // A directory that cannot be made stops the program before it starts, with one clear line.
+    std::ofstream(dir.file("plain.txt")) << "x";
+    for (const char* bad : {"plain.txt", "plain.txt/data"}) {
+        r = run(std::string("--headless --frames 2 --data-dir ") + bad);
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_NE(r.err.find("cannot use the data directory '" + std::string(bad) + "'"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    // One that exists but takes no files (permissions bind everyone but root).
+    if (::geteuid() != 0) {
+        fs::create_directory(dir.file("locked"));
+        fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        r = run("--headless --frames 2 --data-dir locked");
+        EXPECT_EQ(r.code, 2) << r.err;
+        fs::permissions(dir.file("locked"), fs::perms::owner_all);
+    }
 }
 
 TEST_F(ProgramTest, HeadlessScriptWritesScreenshotsAndStateReports) {
@@ -147,6 +191,39 @@ TEST_F(ProgramTest, RunsInAPortraitWindowOnAVirtualDisplay) {
     img = decodeImage(*files().readFile(dir.file("win.png")), "win.png");
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width, 360);
+}
+
+TEST_F(ProgramTest, FlatFramesAreLetterboxedToPortrait) {
+    // A landscape frame keeps a 3:4 portrait picture in its middle; the rest is black.
+    std::ofstream(dir.file("flat.txt")) << "at 0.3 screenshot flat.png\nat 0.4 dump flat.json\nat 0.5 quit\n";
+    auto r = run("--headless --size 1000x800 --data-dir data --script flat.txt");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto img = decodeImage(*files().readFile(dir.file("flat.png")), "flat.png");
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->width, 1000);
+    ASSERT_EQ(img->height, 800);
+    const Color4B black{0, 0, 0, 255};
+    for (int x : {0, 190, 810, 999})
+        EXPECT_TRUE(test::pixelNear(*img, x, 400, black, 0)) << x;
+    for (int x : {210, 500, 790})
+        EXPECT_FALSE(test::pixelNear(*img, x, 400, black, 8)) << x;
+}
+
+TEST_F(ProgramTest, F11TogglesFullScreenOnAVirtualDisplay) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    std::ofstream(dir.file("fs.txt"))
+        << "at 0.2 screenshot a.png\nat 0.3 key f11\nat 0.8 screenshot b.png\n"
+           "at 0.9 key ctrl+f11\nat 1.0 key f11\nat 1.5 screenshot c.png\nat 1.6 quit\n";
+    auto r = run("--script fs.txt --data-dir data", "xvfb-run -a -s '-screen 0 1280x1024x24'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto size = [&](const char* f) {
+        auto img = decodeImage(*files().readFile(dir.file(f)), f);
+        return img ? std::to_string(img->width) + "x" + std::to_string(img->height) : std::string("none");
+    };
+    EXPECT_EQ(size("a.png"), "489x870");
+    // The whole screen, the portrait frame in its middle; then back to the window it was.
+    EXPECT_EQ(size("b.png"), "1280x1024");
+    EXPECT_EQ(size("c.png"), "489x870");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace eng {
 
@@ -19,6 +20,13 @@ bool GlWindow::open(const Config& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (!config.appId.empty()) {
+        SDL_SetHint(SDL_HINT_APP_NAME, config.appId.c_str());
+        // SDL 2.26 reads the X11 window class and the Wayland app id only from the environment.
+        // A value the user set is kept.
+        ::setenv("SDL_VIDEO_X11_WMCLASS", config.appId.c_str(), 0);
+        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", config.appId.c_str(), 0);
+    }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             log(LogLevel::Error, "Could not start the video system: %s", SDL_GetError());
@@ -92,6 +100,22 @@ Size GlWindow::windowSize() const {
 
 void GlWindow::setTitle(const std::string& title) {
     if (_window) SDL_SetWindowTitle(_window, title.c_str());
+}
+
+void GlWindow::toggleFullscreen() {
+    if (!_window) return;
+    bool leaving = isFullscreen();
+    if (!leaving) SDL_GetWindowSize(_window, &_windowedW, &_windowedH);
+    if (SDL_SetWindowFullscreen(_window, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        log(LogLevel::Warning, "Could not change the full-screen mode: %s", SDL_GetError());
+        return;
+    }
+    // Without a window manager nothing gives the window its old size back.
+    if (leaving && _windowedW > 0 && _windowedH > 0) SDL_SetWindowSize(_window, _windowedW, _windowedH);
+}
+
+bool GlWindow::isFullscreen() const {
+    return _window && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void GlWindow::swap() {

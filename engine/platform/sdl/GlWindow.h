@@ -8,6 +8,12 @@
 
 struct SDL_Window;
 
+// The desktop entry id; the window class, the Wayland app id and SDL's app name all carry it, so the
+// desktop matches the window to its entry and icon. The build passes the id of the installed files.
+#ifndef SLIDETOWN_APP_ID
+#define SLIDETOWN_APP_ID "org.slidetown.Slidetown"
+#endif
+
 namespace eng {
 
 class GlWindow {
@@ -16,6 +22,7 @@ public:
         bool headless = false;
         int width = 0, height = 0; // window size in screen units; 0: 9:16 at 85 % of the display height
         std::string title = "Slidetown";
+        std::string appId = SLIDETOWN_APP_ID;
         bool vsync = true;
     };
 
@@ -34,6 +41,9 @@ public:
     Size drawableSize() const;
     Size windowSize() const;
     void setTitle(const std::string& title);
+    // Between a window and the whole screen (the desktop's resolution is kept).
+    void toggleFullscreen();
+    bool isFullscreen() const;
     void swap();
     bool vsync() const { return _vsync; }
 
@@ -41,6 +51,7 @@ private:
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     bool _vsync = false;
+    int _windowedW = 0, _windowedH = 0; // the size to return to from full screen
 };
 
 } // namespace eng

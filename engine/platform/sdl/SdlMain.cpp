@@ -64,13 +64,47 @@ std::string defaultDataDir() {
     return std::string(home && *home ? home : ".") + "/.local/share/slidetown";
 }
 
-// Creates the parents as needed and the directory itself private to the user.
-bool makePrivateDir(const std::string& dir) {
+// Creates the directory, and any missing parents, private to the user.
+bool makePrivateDir(const fs::path& dir, std::string& error) {
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return true;
-    auto parent = fs::path(dir).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-    return ::mkdir(dir.c_str(), 0700) == 0 || (errno == EEXIST && fs::is_directory(dir, ec));
+    if (fs::exists(dir, ec)) {
+        error = "it exists and is not a directory";
+        return false;
+    }
+    auto parent = dir.parent_path();
+    if (!parent.empty() && parent != dir && !makePrivateDir(parent, error)) return false;
+    if (::mkdir(dir.c_str(), 0700) == 0 || (errno == EEXIST && fs::is_directory(dir, ec))) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+// The game must be able to keep its settings and gallery: try a file, then remove it again.
+bool probeWritable(const fs::path& dir, std::string& error) {
+    fs::path probe = dir / (".write-test-" + std::to_string(::getpid()));
+    std::FILE* f = std::fopen(probe.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fputc('x', f) != EOF;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = std::strerror(errno);
+    std::error_code ec;
+    fs::remove(probe, ec);
+    return ok;
+}
+
+// The frame inside an area of the window. The game's layout is made for portrait phones from 3:4 to
+// 9:20; under the cover-and-crop fit a flatter frame would cut off the menu and the board, and a
+// taller one leaves the background short. Such areas get a frame of the nearest supported shape,
+// centred, with black bands.
+Size portraitFrame(Size area) {
+    if (area.height * 3 < area.width * 4)
+        return {std::max(1.0f, std::floor(area.height * 3 / 4)), area.height};
+    if (area.height * 9 > area.width * 20)
+        return {area.width, std::max(1.0f, std::floor(area.width * 20 / 9))};
+    return area;
 }
 
 // Where the frame goes inside the drawable: the frame's aspect kept, centred.
@@ -85,6 +119,20 @@ Present fitFrame(Size frame, Size drawable) {
     p.x = (static_cast<int>(drawable.width) - p.w) / 2;
     p.y = (static_cast<int>(drawable.height) - p.h) / 2;
     return p;
+}
+
+// A letterboxed frame's picture as the player sees it: centred in the whole area, black around it.
+Image withBands(Image frame, Size area) {
+    int w = static_cast<int>(area.width), h = static_cast<int>(area.height);
+    if (w <= frame.width && h <= frame.height) return frame;
+    w = std::max(w, frame.width), h = std::max(h, frame.height);
+    Image out = Image::blank(w, h);
+    for (size_t i = 3; i < out.pixels.size(); i += 4)
+        out.pixels[i] = 255;
+    Present p = fitFrame({static_cast<float>(frame.width), static_cast<float>(frame.height)}, area);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(out.at(p.x, p.y + y), frame.at(0, y), static_cast<size_t>(frame.width) * 4);
+    return out;
 }
 
 class Runner {
@@ -102,13 +150,14 @@ private:
 
     const Options& _opt;
     Application& _app;
+    int _keyListener = 0;
     GlWindow _window;
     std::unique_ptr<Renderer> _renderer;
     std::unique_ptr<ScriptPlayer> _player;
     DrawList _list;
     uint64_t _frame = 0;
     bool _quit = false;
-    Size _fixedFrame;
+    Size _fixedFrame; // the whole requested area; the frame may be a portrait part of it
 };
 
 bool Runner::setUp() {
@@ -147,17 +196,30 @@ bool Runner::setUp() {
 
     Stage& st = stage();
     st.onViewTitle = [this](const std::string& title) { _window.setTitle(title); };
+    // F11 belongs to the window, whether it comes from the keyboard or from a script.
+    if (!_opt.headless) {
+        KeyListener keys;
+        keys.onPressed = [this](const KeyEvent& k) {
+            if (k.key != Key::F11 || k.repeat || k.modifiers != 0) return;
+            _window.toggleFullscreen();
+            // Not every window manager reports the new size; ask for it now.
+            syncFrameSize();
+        };
+        _keyListener = st.addKeyListener(std::move(keys));
+    }
     syncFrameSize();
     st.setApplication(&_app);
     return true;
 }
 
 void Runner::syncFrameSize() {
-    Size frame = _fixedFrame.width > 0 ? _fixedFrame : _window.drawableSize();
+    Size frame = portraitFrame(_fixedFrame.width > 0 ? _fixedFrame : _window.drawableSize());
     if (frame.width >= 1 && frame.height >= 1 && !(frame == stage().frameSize())) stage().setFrameSize(frame);
 }
 
 void Runner::tearDown() {
+    if (_keyListener) stage().removeListener(_keyListener);
+    _keyListener = 0;
     // Nodes and pictures go while the context that holds their textures is still there.
     Stage::reset();
     textureCache().clear();
@@ -170,6 +232,7 @@ bool Runner::screenshot(const std::string& file) {
     Stage& st = stage();
     st.buildDrawList(_list);
     auto img = _renderer->renderToImage(_list, st.visibleRect(), st.scale(), {0, 0, 0, 255});
+    if (img) img = withBands(std::move(*img), _fixedFrame.width > 0 ? _fixedFrame : _window.drawableSize());
     auto parent = fs::path(file).parent_path();
     if (!parent.empty()) files().createDirectory(parent.string());
     if (!img || !savePng(*img, file)) {
@@ -320,8 +383,12 @@ int runMain(int argc, char** argv, Application& app) {
 
     files().setResourceRoot(findResourceRoot(executableDir(argc > 0 ? argv[0] : "")));
     std::string dataDir = opt->dataDir.empty() ? defaultDataDir() : opt->dataDir;
-    if (!makePrivateDir(dataDir))
-        log(LogLevel::Error, "Could not create the data directory %s", dataDir.c_str());
+    // Without its data directory the game would lose every setting and finished city; refuse to start.
+    if (!makePrivateDir(dataDir, error) || !probeWritable(dataDir, error)) {
+        std::fprintf(stderr, "%s: cannot use the data directory '%s': %s (choose another with --data-dir)\n",
+                     program.c_str(), dataDir.c_str(), error.c_str());
+        return 2;
+    }
     files().setWritablePath(dataDir);
 
     // Headless runs are reproducible by default; a window gets a fresh game each time.

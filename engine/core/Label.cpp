@@ -201,11 +201,13 @@ void Label::rasterise() {
     }
     paint(img, mask, _textColor, 0, 0);
     ++_renders;
-    if (_texture)
+    if (_texture) {
         _texture->replace(std::move(img));
-    else
-        _texture = textureAtlas().pack("<label>", img);
-    if (!_texture) _texture = std::make_shared<Texture>("<label>", std::move(img));
+        return;
+    }
+    bool pack = TextureAtlas::accepts(img.width, img.height);
+    _texture = std::make_shared<Texture>("<label>", std::move(img));
+    _texture->setPackOnUse(pack);
 }
 
 void Label::draw(DrawList& out, const Affine& toWorld, uint8_t opacity) {

@@ -2,27 +2,58 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Stage.h"
+#include "engine/core/TextureAtlas.h"
 
 #include <algorithm>
 
 namespace eng {
 
+namespace {
+
+// Cuts the local range [r0, r1], which shows picture coordinates a..b (b < a when mirrored), to the
+// part inside [t0, t1]; false when nothing is left.
+bool cutToTrim(float& r0, float& r1, float& a, float& b, float t0, float t1) {
+    if (a == b) return a >= t0 && a <= t1;
+    float f0 = (std::max(std::min(a, b), t0) - a) / (b - a),
+          f1 = (std::min(std::max(a, b), t1) - a) / (b - a);
+    if (f0 > f1) std::swap(f0, f1);
+    if (f1 - f0 <= 0) return false;
+    if (f0 <= 0 && f1 >= 1) return true;
+    float nr0 = r0 + (r1 - r0) * f0, nr1 = r0 + (r1 - r0) * f1;
+    float na = a + (b - a) * f0, nb = a + (b - a) * f1;
+    r0 = nr0, r1 = nr1, a = na, b = nb;
+    return true;
+}
+
+Rect mapInto(const Rect& uv, const Rect& m) {
+    return {m.minX() + uv.minX() * m.size.width, m.minY() + uv.minY() * m.size.height,
+            uv.size.width * m.size.width, uv.size.height * m.size.height};
+}
+
+} // namespace
+
 void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorld, Rect r, Rect uv,
               Color4B c) {
     // A fully transparent quad changes no pixel in either blend mode.
     if (!tex || c.a == 0) return;
-    auto inPage = [&uv](const Rect& sub) {
-        uv = {sub.minX() + uv.minX() * sub.size.width, sub.minY() + uv.minY() * sub.size.height,
-              uv.size.width * sub.size.width, uv.size.height * sub.size.height};
-    };
+    if (tex->packOnUse()) textureAtlas().adopt(*tex, out.size() > 0 ? out.quads().back().texture : nullptr);
     if (tex->isPacked()) {
-        inPage(tex->pageUv());
+        // The page holds only the visible part of the picture: cut the quad to it.
+        const Rect& t = tex->trimUv();
+        float x0 = r.minX(), x1 = r.maxX(), u0 = uv.minX(), u1 = uv.maxX();
+        // Local y grows upwards; the picture's v grows downwards.
+        float y0 = r.minY(), y1 = r.maxY(), vBottom = uv.maxY(), vTop = uv.minY();
+        if (!cutToTrim(x0, x1, u0, u1, t.minX(), t.maxX()) ||
+            !cutToTrim(y0, y1, vBottom, vTop, t.minY(), t.maxY()))
+            return;
+        r = {x0, y0, x1 - x0, y1 - y0};
+        uv = mapInto({u0, vTop, u1 - u0, vBottom - vTop}, tex->pageMapping());
         tex = tex->page();
     } else if (tex == Texture::white().get() && out.size() > 0) {
         // Plain colour draws from the white patch of the page before it, so the batch goes on.
         Texture* last = out.quads().back().texture;
         if (last && last->whiteUv().size.width > 0) {
-            inPage(last->whiteUv());
+            uv = mapInto(uv, last->whiteUv());
             tex = last;
         }
     }

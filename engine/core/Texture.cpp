@@ -42,6 +42,12 @@ void Texture::replace(Image image) {
     ++_version;
 }
 
+Rect Texture::pageMapping() const {
+    const Rect &p = _pageUv, &t = _trimUv;
+    float sx = p.size.width / t.size.width, sy = p.size.height / t.size.height;
+    return {p.minX() - t.minX() * sx, p.minY() - t.minY() * sy, sx, sy};
+}
+
 void Texture::writeRegion(int x, int y, const Image& src) {
     int w = std::min(src.width, _image.width - x), h = std::min(src.height, _image.height - y);
     if (x < 0 || y < 0 || w <= 0 || h <= 0) return;
@@ -80,9 +86,9 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
     }
     auto img = decodeImage(*data, path);
     if (!img) return nullptr;
-    std::shared_ptr<Texture> tex;
-    if (_packing) tex = textureAtlas().pack(path, *img);
-    if (!tex) tex = std::make_shared<Texture>(path, std::move(*img));
+    bool pack = _packing && TextureAtlas::accepts(img->width, img->height);
+    auto tex = std::make_shared<Texture>(path, std::move(*img));
+    tex->setPackOnUse(pack);
     _byPath[path] = tex;
     return tex;
 }
@@ -91,6 +97,10 @@ void TextureCache::remove(const std::string& nameOrPath) {
     if (_byPath.erase(nameOrPath)) return;
     std::string path = files().fullPathForFilename(nameOrPath);
     if (!path.empty()) _byPath.erase(path);
+}
+
+void TextureCache::purgeUnused() {
+    std::erase_if(_byPath, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
 TextureCache& textureCache() {

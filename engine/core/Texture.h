@@ -42,10 +42,19 @@ public:
 
     // --- atlas ---
     bool isPacked() const { return _page != nullptr; }
+    // Moves the picture into an atlas page the first time it is drawn (next to what was drawn just
+    // before it, when there is room).
+    void setPackOnUse(bool on) { _packOnUse = on; }
+    bool packOnUse() const { return _packOnUse; }
     // The texture that holds the pixels: the atlas page, or this one.
     Texture* page() { return _pageTexture ? _pageTexture : this; }
     // Where the picture sits inside page(), normalised, from the top-left.
     const Rect& pageUv() const { return _pageUv; }
+    // The part of the picture the page holds (its transparent margins are left out), normalised in
+    // the picture's own coordinates; quads outside it draw nothing and may be cut away.
+    const Rect& trimUv() const { return _trimUv; }
+    // Maps the picture's own normalised coordinates into page() coordinates (a scale and an offset).
+    Rect pageMapping() const;
     // A patch of white pixels inside this texture (atlas pages have one, so colour layers can batch
     // with the pictures around them); zero size when there is none.
     const Rect& whiteUv() const { return _whiteUv; }
@@ -79,17 +88,19 @@ private:
     int _width = 0, _height = 0;
     uint32_t _version = 1;
     bool _fullUpload = true;
+    bool _packOnUse = false;
     PixelRegion _dirty;
 
     std::shared_ptr<AtlasPage> _page;
     Texture* _pageTexture = nullptr;
     PixelRegion _slot; // the page area held, gutter included
     Rect _pageUv{0, 0, 1, 1};
+    Rect _trimUv{0, 0, 1, 1};
     Rect _whiteUv{0, 0, 0, 0};
 };
 
 // Pictures loaded by resource name, shared by every sprite that shows them. Pictures small enough
-// go into atlas pages.
+// go into atlas pages when they are first drawn.
 class TextureCache {
 public:
     // Loads through the resource look-up; null (and a log line) when missing or unreadable.
@@ -100,6 +111,8 @@ public:
     size_t size() const { return _byPath.size(); }
     // Packing into atlas pages (on by default).
     void setPacking(bool on) { _packing = on; }
+    // Forgets the pictures nothing but the cache holds, so their atlas space can be reused.
+    void purgeUnused();
 
 private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> _byPath;

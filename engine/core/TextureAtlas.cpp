@@ -23,6 +23,30 @@ Image withGutter(const Image& src, int g) {
     return out;
 }
 
+// The smallest rectangle holding every pixel that is not fully transparent, one pixel wider on each
+// side where the picture allows; the whole picture when nothing is visible.
+PixelRegion visibleBox(const Image& img) {
+    int x0 = img.width, y0 = img.height, x1 = 0, y1 = 0;
+    for (int y = 0; y < img.height; ++y) {
+        const uint8_t* row = img.at(0, y);
+        for (int x = 0; x < img.width; ++x)
+            if (row[x * 4 + 3]) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+            }
+    }
+    if (x1 <= x0 || y1 <= y0) return {0, 0, img.width, img.height};
+    return {std::max(0, x0 - 1), std::max(0, y0 - 1), std::min(img.width, x1 + 1),
+            std::min(img.height, y1 + 1)};
+}
+
+Image crop(const Image& img, const PixelRegion& r) {
+    Image out = Image::blank(r.x1 - r.x0, r.y1 - r.y0);
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(img.at(r.x0, r.y0 + y), static_cast<size_t>(out.width) * 4, out.at(0, y));
+    return out;
+}
+
 } // namespace
 
 AtlasPage::AtlasPage(int size)
@@ -102,44 +126,71 @@ bool TextureAtlas::accepts(int width, int height) {
 std::shared_ptr<Texture> TextureAtlas::pack(std::string key, const Image& image) {
     if (!accepts(image.width, image.height)) return nullptr;
     auto tex = std::make_shared<Texture>(std::move(key), Image{});
-    if (!place(*tex, image)) return nullptr;
+    if (!place(*tex, image, nullptr)) return nullptr;
     return tex;
+}
+
+bool TextureAtlas::adopt(Texture& tex, Texture* near) {
+    tex._packOnUse = false;
+    if (tex._page || !accepts(tex._image.width, tex._image.height)) return false;
+    AtlasPage* nearPage = nullptr;
+    for (auto& weak : _pages)
+        if (auto p = weak.lock(); p && near == &p->texture()) nearPage = p.get();
+    if (!place(tex, tex._image, nearPage)) return false;
+    tex._image = Image{};
+    if (tex.gpu.id && Texture::onRelease) Texture::onRelease(tex.gpu.id);
+    tex.gpu = {};
+    return true;
 }
 
 void TextureAtlas::repack(Texture& tex, Image image) {
     if (!tex._page) return;
-    int w = image.width + 2 * kGutter, h = image.height + 2 * kGutter;
+    PixelRegion box = visibleBox(image);
+    int w = box.x1 - box.x0 + 2 * kGutter, h = box.y1 - box.y0 + 2 * kGutter;
     const PixelRegion& s = tex._slot;
     if (w <= s.x1 - s.x0 && h <= s.y1 - s.y0) {
         store(tex, image);
         return;
     }
-    tex._page->release(tex._slot);
+    std::shared_ptr<AtlasPage> old = std::move(tex._page);
+    old->release(tex._slot);
     tex._slot = {};
-    tex._page.reset();
     tex._pageTexture = nullptr;
-    if (accepts(image.width, image.height) && place(tex, image)) return;
+    if (accepts(image.width, image.height) && place(tex, image, old.get())) return;
     // Too large to share a page any more.
     tex._width = image.width;
     tex._height = image.height;
     tex._image = std::move(image);
     tex._pageUv = {0, 0, 1, 1};
+    tex._trimUv = {0, 0, 1, 1};
     tex._fullUpload = true;
     ++tex._version;
 }
 
-bool TextureAtlas::place(Texture& tex, const Image& image) {
-    int w = image.width + 2 * kGutter, h = image.height + 2 * kGutter;
+bool TextureAtlas::place(Texture& tex, const Image& image, AtlasPage* near) {
+    PixelRegion box = visibleBox(image);
+    int w = box.x1 - box.x0 + 2 * kGutter, h = box.y1 - box.y0 + 2 * kGutter;
     std::shared_ptr<AtlasPage> page;
     PixelRegion slot;
-    std::erase_if(_pages, [](const std::weak_ptr<AtlasPage>& p) { return p.expired(); });
-    for (auto& weak : _pages) {
-        auto p = weak.lock();
-        slot = p->allocate(w, h);
-        if (!slot.empty()) {
-            page = std::move(p);
-            break;
+    auto tryPages = [&] {
+        std::erase_if(_pages, [](const std::weak_ptr<AtlasPage>& p) { return p.expired(); });
+        std::vector<std::shared_ptr<AtlasPage>> order;
+        for (auto& weak : _pages)
+            if (auto p = weak.lock())
+                order.insert(p.get() == near ? order.begin() : order.end(), std::move(p));
+        for (auto& p : order) {
+            slot = p->allocate(w, h);
+            if (!slot.empty()) {
+                page = p;
+                return;
+            }
         }
+    };
+    tryPages();
+    if (!page) {
+        // Pictures only the cache still holds give their space back first.
+        textureCache().purgeUnused();
+        tryPages();
     }
     if (!page) {
         page = std::make_shared<AtlasPage>(kPageSize);
@@ -165,13 +216,17 @@ bool TextureAtlas::place(Texture& tex, const Image& image) {
 }
 
 void TextureAtlas::store(Texture& tex, const Image& image) {
+    PixelRegion box = visibleBox(image);
+    Image kept = crop(image, box);
     Texture& pageTex = tex._page->texture();
-    pageTex.writeRegion(tex._slot.x0, tex._slot.y0, withGutter(image, kGutter));
+    pageTex.writeRegion(tex._slot.x0, tex._slot.y0, withGutter(kept, kGutter));
     float n = static_cast<float>(tex._page->size());
+    float w = static_cast<float>(image.width), h = static_cast<float>(image.height);
     tex._width = image.width;
     tex._height = image.height;
-    tex._pageUv = {(tex._slot.x0 + kGutter) / n, (tex._slot.y0 + kGutter) / n, image.width / n,
-                   image.height / n};
+    tex._pageUv = {(tex._slot.x0 + kGutter) / n, (tex._slot.y0 + kGutter) / n, kept.width / n,
+                   kept.height / n};
+    tex._trimUv = {box.x0 / w, box.y0 / h, kept.width / w, kept.height / h};
     ++tex._version;
 }
 

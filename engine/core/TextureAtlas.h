@@ -1,8 +1,9 @@
 // Atlas pages: small pictures share a few large textures, so a frame binds few textures and batches
 // into few draw calls. Pictures are placed as they load (skyline, lowest fit first) with a gutter of
 // repeated edge pixels around each, so linear filtering at a picture's edge reads what clamping a
-// picture of its own would. Slots of pictures that die are reused; a page lives as long as a picture
-// on it does. Depends on Texture and Image only.
+// picture of its own would. Transparent margins are cut off (a transparent pixel kept around what is
+// left), and emitQuad cuts the quads to match, which also saves pixels shaded. Slots of pictures that die are
+// reused; a page lives as long as a picture on it does. Depends on Texture and Image only.
 #pragma once
 
 #include "engine/core/Texture.h"
@@ -47,6 +48,9 @@ public:
     static bool accepts(int width, int height);
     // A texture drawing from a page, or null when the picture is too large for one.
     std::shared_ptr<Texture> pack(std::string key, const Image& image);
+    // Moves a texture's own pixels into a page, `near` (a page) first; false when it is too large.
+    // Before a new page opens, the texture cache lets go of pictures nothing shows.
+    bool adopt(Texture& tex, Texture* near = nullptr);
     // New pixels for a packed texture: in its slot when they fit, else elsewhere; a picture grown too
     // large for a page becomes a texture of its own.
     void repack(Texture& tex, Image image);
@@ -56,7 +60,7 @@ public:
     size_t pageBytes() const;
 
 private:
-    bool place(Texture& tex, const Image& image);
+    bool place(Texture& tex, const Image& image, AtlasPage* near);
     static void store(Texture& tex, const Image& image);
 
     std::vector<std::weak_ptr<AtlasPage>> _pages;

@@ -219,7 +219,8 @@ void Renderer::draw(const DrawList& list, const Rect& view) {
         if (!tex) continue;
         Rect sub{0, 0, 1, 1};
         if (tex->isPacked()) {
-            sub = tex->pageUv();
+            // Quads made by hand rather than by emitQuad: map into the page as they are.
+            sub = tex->pageMapping();
             tex = tex->page();
         }
         if (_runs.empty() || _runs.back().texture != tex || _runs.back().blend != q.blend ||

@@ -1,0 +1,307 @@
+// Whole-game runs to the end of a game and through the pop-ups: game over by playing a seeded game
+// with a fixed swipe pattern, retry, close, the gallery after three games, the option switches shared
+// by both option screens, and the back key on every screen. Each step replays the script so far.
+
+#include "Scenario.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kPlayLayer = 2;
+constexpr int kGameOver = 4;
+constexpr int kGameOption = 6;
+constexpr int kMainOption = 7;
+constexpr int kGallery = 11;
+constexpr int kHelp = 12;
+constexpr int kMessageBox = 13;
+
+// Button ids as the dump shows them.
+constexpr int kStartBasic = 100;
+constexpr int kBoardGameOption = 1;
+constexpr int kBoardHome = 2;
+constexpr int kBoardMainOption = 4;
+constexpr int kBoardGallery = 9;
+constexpr int kRetry = 1;
+constexpr int kCloseIcon = 12;
+constexpr int kGalleryRight = 2;
+constexpr int kGalleryLeft = 3;
+constexpr int kHelpButton = 25;
+constexpr int kSoundSwitch = 31;
+
+bool hasScreen(const json& d, int type) {
+    for (auto& s : d["screens"])
+        if (s["type"] == type) return true;
+    return false;
+}
+
+bool hasButton(const json& d, int screen, int id) {
+    for (auto& b : d["buttons"])
+        if (b["screen"] == screen && b["id"] == id) return true;
+    return false;
+}
+
+std::string at(double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "at %.3f ", t);
+    return buf;
+}
+
+// Each replay must start from an empty writable directory, or the replays' games pile up in the
+// gallery.
+// The small frame size keeps the long replays quick; design units are the same at any size.
+int runFresh(Scenario& s, const std::string& script) {
+    std::filesystem::remove_all(s.dir() / "data");
+    std::filesystem::create_directories(s.dir() / "data");
+    return s.run(script, "--size 360x640 --seed 7");
+}
+
+// Seeded play that dies quickly: this order fills the board in about half a minute.
+std::string swipes(double from, double to) {
+    static const char* dirs[] = {"up", "down", "left", "right"};
+    std::string s;
+    int i = 0;
+    for (double t = from; t < to; t += 0.15, ++i)
+        s += at(t) + "swipe " + dirs[i % 4] + "\n";
+    return s;
+}
+
+// Plays from `from` with swipes and dumps every half second; returns the time of the first dump
+// that shows the game-over screen with its buttons, and that dump. The swipes after that moment are
+// dropped from `script`, so the next replay reaches the same screen at the same time.
+std::pair<double, json> playToGameOver(Scenario& s, std::string& script, double from,
+                                       const std::string& tag) {
+    const double kLimit = 45;
+    std::string probe = script + swipes(from, from + kLimit);
+    std::vector<double> times;
+    for (double t = from + 0.5; t < from + kLimit + 5; t += 0.5) {
+        times.push_back(t);
+        probe += at(t) + "dump " + tag + "_" + std::to_string(times.size()) + ".json\n";
+    }
+    EXPECT_EQ(runFresh(s, probe + at(from + kLimit + 5.1) + "quit\n"), 0) << s.log();
+    for (size_t i = 0; i < times.size(); ++i) {
+        json d = s.dump(tag + "_" + std::to_string(i + 1) + ".json");
+        if (hasButton(d, kGameOver, kRetry) && hasButton(d, kGameOver, kCloseIcon)) {
+            script += swipes(from, times[i]);
+            return {times[i], d};
+        }
+    }
+    ADD_FAILURE() << "no game over in " << tag;
+    return {from, json::object()};
+}
+
+std::string settings(const Scenario& s) {
+    std::ifstream in(s.dir() / "data" / "settings.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// Three games played to their end: retry starts the same kind of game afresh, the back key leads
+// back to the menu, close uncovers the ended board, and the gallery then pages through all three.
+TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
+    Scenario s("end_screens");
+    std::string script = "at 3 dump menu.json\n";
+    ASSERT_EQ(runFresh(s, script + "at 3.1 quit\n"), 0) << s.log();
+    json menu = s.dump("menu.json");
+    const std::string start = Scenario::tapOf(menu, kPlayLayer, kStartBasic);
+    script += "at 3.2 tap " + start + "\n";
+
+    // Game 1 ends; retry.
+    auto [t1, over1] = playToGameOver(s, script, 4.5, "g1");
+    ASSERT_FALSE(over1.empty());
+    EXPECT_EQ(over1["state"], 2);
+    EXPECT_TRUE(over1["board"]["gameEnded"]);
+    EXPECT_EQ(over1["gallery"], 1);
+    const int score1 = over1["score"];
+    EXPECT_GT(score1, 0);
+    script += at(t1 + 0.05) + "tap " + Scenario::tapOf(over1, kGameOver, kRetry) + "\n" + at(t1 + 1) +
+              "dump retry.json\n";
+    ASSERT_EQ(runFresh(s, script + at(t1 + 1.1) + "quit\n"), 0) << s.log();
+    json retry = s.dump("retry.json");
+    EXPECT_EQ(retry["state"], 1);
+    EXPECT_EQ(retry["cityType"], 1);
+    EXPECT_EQ(retry["score"], 0);
+    EXPECT_EQ(retry["board"]["tiles"].size(), 2u);
+    EXPECT_FALSE(retry["board"]["gameEnded"]);
+    EXPECT_FALSE(hasScreen(retry, kGameOver));
+
+    // Game 2 ends; the back key leaves for the menu without a question.
+    auto [t2, over2] = playToGameOver(s, script, t1 + 1.5, "g2");
+    ASSERT_FALSE(over2.empty());
+    const int score2 = over2["score"];
+    script += at(t2 + 0.05) + "key back\n" + at(t2 + 1) + "dump back.json\n";
+    ASSERT_EQ(runFresh(s, script + at(t2 + 1.1) + "quit\n"), 0) << s.log();
+    json back = s.dump("back.json");
+    EXPECT_EQ(back["state"], 0);
+    EXPECT_FALSE(hasScreen(back, kGameOver));
+    EXPECT_FALSE(hasScreen(back, kMessageBox));
+    EXPECT_TRUE(back["board"]["tiles"].empty());
+
+    // Game 3 from the menu ends; close uncovers the ended board, whose home button goes to the menu
+    // without a question.
+    script += at(t2 + 1.5) + "tap " + start + "\n";
+    auto [t3, over3] = playToGameOver(s, script, t2 + 3, "g3");
+    ASSERT_FALSE(over3.empty());
+    const int score3 = over3["score"];
+    EXPECT_EQ(over3["gallery"], 3);
+    script += at(t3 + 0.05) + "tap " + Scenario::tapOf(over3, kGameOver, kCloseIcon) + "\n" + at(t3 + 1) +
+              "dump ended.json\n";
+    ASSERT_EQ(runFresh(s, script + at(t3 + 1.1) + "quit\n"), 0) << s.log();
+    json ended = s.dump("ended.json");
+    EXPECT_EQ(ended["state"], 2);
+    EXPECT_FALSE(hasScreen(ended, kGameOver));
+    EXPECT_EQ(ended["board"]["tiles"], over3["board"]["tiles"]);
+    script += at(t3 + 1.2) + "tap " + Scenario::tapOf(ended, kPlayLayer, kBoardHome) + "\n" + at(t3 + 2.5) +
+              "dump closed.json\n";
+    ASSERT_EQ(runFresh(s, script + at(t3 + 2.6) + "quit\n"), 0) << s.log();
+    json closed = s.dump("closed.json");
+    EXPECT_EQ(closed["state"], 0);
+    EXPECT_EQ(closed["score"], 0);
+    EXPECT_FALSE(hasScreen(closed, kMessageBox));
+    EXPECT_TRUE(closed["board"]["tiles"].empty());
+    EXPECT_EQ(closed["best"], std::max({score1, score2, score3}));
+
+    // The gallery holds the three games, best first, and pages right 1 → 2 → 3 → 1, then left to 3.
+    std::vector<int> scores{score1, score2, score3};
+    std::sort(scores.rbegin(), scores.rend());
+    std::string stored = settings(s);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_NE(stored.find("\"rank_record_" + std::to_string(n) + "\": " + std::to_string(scores[n - 1])),
+                  std::string::npos)
+            << stored;
+        EXPECT_TRUE(
+            std::filesystem::exists(s.dir() / "data" / "rank" / ("rank_" + std::to_string(n) + ".png")));
+    }
+    double t = t3 + 3;
+    script += at(t) + "tap " + Scenario::tapOf(closed, kPlayLayer, kBoardGallery) + "\n" + at(t + 1.5) +
+              "dump gallery.json\n";
+    ASSERT_EQ(runFresh(s, script + at(t + 1.6) + "quit\n"), 0) << s.log();
+    json gallery = s.dump("gallery.json");
+    ASSERT_TRUE(hasScreen(gallery, kGallery));
+    EXPECT_EQ(gallery["gallery"], 3);
+    const std::string right = Scenario::tapOf(gallery, kGallery, kGalleryRight);
+    const std::string left = Scenario::tapOf(gallery, kGallery, kGalleryLeft);
+    t += 2;
+    for (int i = 1; i <= 3; ++i, t += 0.5)
+        script +=
+            at(t) + "tap " + right + "\n" + at(t + 0.4) + "screenshot page_r" + std::to_string(i) + ".png\n";
+    script += at(t) + "tap " + left + "\n" + at(t + 0.4) + "screenshot page_l1.png\n" + at(t + 0.45) +
+              "dump paged.json\n";
+    ASSERT_EQ(runFresh(s, script + at(t + 0.5) + "quit\n"), 0) << s.log();
+    json paged = s.dump("paged.json");
+    EXPECT_TRUE(hasButton(paged, kGallery, kGalleryRight));
+    EXPECT_EQ(paged["gallery"], 3);
+    for (const char* shot : {"page_r1.png", "page_r2.png", "page_r3.png", "page_l1.png"})
+        EXPECT_TRUE(std::filesystem::exists(s.dir() / shot)) << shot;
+}
+
+// The sound switch is one stored option: off on the menu's options is off in the game's options.
+TEST(EndScreens, SoundSwitchedOffOnTheMainOptionsStaysOffInTheGame) {
+    Scenario s("options");
+    std::string script = "at 3 dump menu.json\n";
+    ASSERT_EQ(runFresh(s, script + "at 3.1 quit\n"), 0) << s.log();
+    json menu = s.dump("menu.json");
+    script +=
+        "at 3.2 tap " + Scenario::tapOf(menu, kPlayLayer, kBoardMainOption) + "\nat 4.5 dump main.json\n";
+    ASSERT_EQ(runFresh(s, script + "at 4.6 quit\n"), 0) << s.log();
+    json main = s.dump("main.json");
+    ASSERT_TRUE(hasScreen(main, kMainOption));
+    EXPECT_EQ(settings(s).find("\"OPTION_AUDIO\": false"), std::string::npos);
+
+    script += "at 4.7 tap " + Scenario::tapOf(main, kMainOption, kSoundSwitch) +
+              "\nat 5 screenshot main_off.png\n" + "at 5.1 tap " +
+              Scenario::tapOf(main, kMainOption, kCloseIcon) + "\n" + "at 6 tap " +
+              Scenario::tapOf(menu, kPlayLayer, kStartBasic) + "\nat 7.5 dump game.json\n";
+    ASSERT_EQ(runFresh(s, script + "at 7.6 quit\n"), 0) << s.log();
+    json game = s.dump("game.json");
+    EXPECT_FALSE(hasScreen(game, kMainOption));
+    EXPECT_EQ(game["state"], 1);
+    EXPECT_NE(settings(s).find("\"OPTION_AUDIO\": false"), std::string::npos) << settings(s);
+
+    script += "at 7.7 tap " + Scenario::tapOf(game, kPlayLayer, kBoardGameOption) +
+              "\nat 9 dump options.json\n" + "at 9 screenshot game_off.png\n";
+    ASSERT_EQ(runFresh(s, script + "at 9.1 quit\n"), 0) << s.log();
+    json options = s.dump("options.json");
+    ASSERT_TRUE(hasScreen(options, kGameOption));
+    EXPECT_TRUE(hasButton(options, kGameOption, kSoundSwitch));
+
+    // Switched back on in the game, it is on for the next launch too.
+    script += "at 9.2 tap " + Scenario::tapOf(options, kGameOption, kSoundSwitch) + "\n";
+    ASSERT_EQ(runFresh(s, script + "at 9.5 quit\n"), 0) << s.log();
+    EXPECT_NE(settings(s).find("\"OPTION_AUDIO\": true"), std::string::npos) << settings(s);
+}
+
+// The back key, screen by screen: a pop-up closes, the menu asks to quit, a game asks to exit.
+TEST(EndScreens, BackKeyOnEveryScreen) {
+    Scenario s("back_key");
+    std::string script = "at 3 dump menu.json\n";
+    ASSERT_EQ(runFresh(s, script + "at 3.1 quit\n"), 0) << s.log();
+    json menu = s.dump("menu.json");
+    double t = 3.2;
+    // Opens something, checks it, presses back and checks what is left.
+    auto step = [&](const std::string& open, const std::function<void(const json&)>& opened,
+                    const std::function<void(const json&)>& after) {
+        std::string name = std::to_string(static_cast<int>(t * 10));
+        script += open + at(t + 1.3) + "dump open" + name + ".json\n" + at(t + 1.4) + "key back\n" +
+                  at(t + 2.2) + "dump back" + name + ".json\n";
+        ASSERT_EQ(runFresh(s, script + at(t + 2.3) + "quit\n"), 0) << s.log();
+        opened(s.dump("open" + name + ".json"));
+        after(s.dump("back" + name + ".json"));
+        t += 2.5;
+    };
+    auto gone = [](int type, int state) {
+        return [=](const json& d) {
+            EXPECT_FALSE(hasScreen(d, type)) << type;
+            EXPECT_EQ(d["state"], state);
+        };
+    };
+    auto shown = [](int type) { return [=](const json& d) { EXPECT_TRUE(hasScreen(d, type)) << type; }; };
+    auto tap = [&](const json& d, int screen, int id) {
+        return at(t) + "tap " + Scenario::tapOf(d, screen, id) + "\n";
+    };
+
+    // Menu: the quit question; back closes it again.
+    step(
+        "", [](const json& d) { EXPECT_FALSE(hasScreen(d, kMessageBox)); }, shown(kMessageBox));
+    step("", shown(kMessageBox), gone(kMessageBox, 0));
+    step(tap(menu, kPlayLayer, kBoardMainOption), shown(kMainOption), gone(kMainOption, 0));
+    step(tap(menu, kPlayLayer, kBoardGallery), shown(kGallery), gone(kGallery, 0));
+
+    // Help replaces the main options; back closes it.
+    script += tap(menu, kPlayLayer, kBoardMainOption) + at(t + 1.3) + "dump options_for_help.json\n";
+    ASSERT_EQ(runFresh(s, script + at(t + 1.4) + "quit\n"), 0) << s.log();
+    json options = s.dump("options_for_help.json");
+    t += 1.5;
+    step(
+        tap(options, kMainOption, kHelpButton),
+        [](const json& d) {
+            EXPECT_TRUE(hasScreen(d, kHelp));
+            EXPECT_FALSE(hasScreen(d, kMainOption));
+        },
+        gone(kHelp, 0));
+
+    // In a game: the options close, and back on the board asks to exit; back again keeps playing.
+    script += tap(menu, kPlayLayer, kStartBasic) + at(t + 1.3) + "dump game.json\n";
+    ASSERT_EQ(runFresh(s, script + at(t + 1.4) + "quit\n"), 0) << s.log();
+    json game = s.dump("game.json");
+    ASSERT_EQ(game["state"], 1);
+    t += 1.5;
+    step(tap(game, kPlayLayer, kBoardGameOption), shown(kGameOption), gone(kGameOption, 1));
+    step(
+        "", [](const json& d) { EXPECT_FALSE(hasScreen(d, kMessageBox)); }, shown(kMessageBox));
+    step("", shown(kMessageBox), [&](const json& d) {
+        EXPECT_FALSE(hasScreen(d, kMessageBox));
+        EXPECT_EQ(d["state"], 1);
+        EXPECT_EQ(d["board"]["tiles"], game["board"]["tiles"]);
+    });
+}

@@ -110,6 +110,16 @@ void HudLayer::removeBannerNodes() {
 }
 
 void HudLayer::showTitle() {
+    // Back in the menu, an ended game's banner must not open its result screen over what follows.
+    for (eng::Sprite* banner : {_noMoreMovesNode, _clearNode}) {
+        if (!banner || !banner->isVisible()) continue;
+        banner->stopAllActions();
+        banner->setVisible(false);
+        if (_overlayNode) {
+            _overlayNode->stopAllActions();
+            _overlayNode->runAction(eng::FadeTo::create(0.2, 0));
+        }
+    }
     if (!_titleNode) return;
     _titleNode->stopAllActions();
     _titleNode->setScale(0);

@@ -1,0 +1,448 @@
+// slidetown_monkey: seeded soaks of the real game, headless. The monkey feeds random taps (mostly on
+// the buttons the state report lists), drags, swipes, keys and background/foreground through the
+// stage's input, the way the platform does, over several launches with different frame sizes; the
+// bots play whole games through the result screens, retry and the gallery while RSS is sampled.
+// After every frame the game's invariants are checked; a failure prints the seed and event index.
+//
+//   slidetown_monkey --events N [--seed S] [--runs R] [--data-dir DIR]
+//   slidetown_monkey --bot random|greedy --games N [--seed S] [--data-dir DIR]
+#include "AppDelegate.h"
+#include "Bots.h"
+#include "Invariants.h"
+#include "MainScene.h"
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Stage.h"
+#include "engine/core/Texture.h"
+#include "engine/platform/AudioEngine.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/StateReport.h"
+#include "engine/platform/sdl/GlWindow.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RendererGraphics.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60;
+constexpr std::array<eng::Size, 8> kFrameSizes = {
+    {{1080, 1920}, {320, 480}, {640, 960}, {768, 1024}, {1440, 2560}, {480, 800}, {720, 1280}, {600, 1200}}};
+
+// Where the run is, kept ready for a crash handler to print.
+char gWhere[256] = "starting";
+
+void onFatalSignal(int sig) {
+    const char* head = "\nslidetown_monkey: crashed at ";
+    (void)!write(2, head, std::strlen(head));
+    (void)!write(2, gWhere, std::strlen(gWhere));
+    (void)!write(2, "\n", 1);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+long rssKb() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The game in this process: GL context, services, launches, frames and input.
+class Harness {
+public:
+    Harness(uint64_t seed, std::string dataDir) : _seed(seed), _dataDir(std::move(dataDir)) {}
+    ~Harness() { shutdown(); }
+
+    bool open() {
+        eng::GlWindow::Config wc;
+        wc.headless = true;
+        wc.width = wc.height = 16;
+        if (!_window.open(wc)) return false;
+        _renderer = std::make_unique<eng::Renderer>();
+        return _renderer->init();
+    }
+
+    // A new process as far as the game can tell: fresh stage and services on the same data directory.
+    void launch(eng::Size frame, const char* lang) {
+        shutdown();
+        eng::Platform& p = eng::platform();
+        p.setHeadless(true);
+        p.setDevice(std::make_unique<eng::FixedDevice>(lang));
+        p.setGraphics(std::make_unique<eng::RendererGraphics>(*_renderer));
+        p.setHost(std::make_unique<eng::RecordingHost>());
+        p.setAudio(std::make_unique<eng::NullAudioEngine>());
+        p.setSettings(
+            std::make_unique<eng::FileSettingsStore>(eng::files().writablePath() + eng::kSettingsFileName));
+        eng::stage().setFrameSize(frame);
+        eng::stage().setApplication(&_app);
+        eng::stage().launch();
+        _invariants.restart();
+        _launched = true;
+        _report = eng::buildStateReport(_frames, static_cast<double>(_frames) * kDt);
+    }
+
+    void shutdown() {
+        if (!_launched) return;
+        eng::Stage::reset();
+        eng::textureCache().clear();
+        eng::platform().reset();
+        _launched = false;
+    }
+
+    // One frame and the checks after it; false (and the reason printed) on a broken invariant.
+    bool frame() {
+        eng::platform().audio().dispatchCompletions();
+        eng::stage().step(kDt);
+        ++_frames;
+        auto* scene = dynamic_cast<MainScene*>(eng::stage().scene());
+        if (!scene) return fail("no main scene");
+        _report = eng::buildStateReport(_frames, static_cast<double>(_frames) * kDt);
+        for (const auto& s : _report["screens"])
+            _screensSeen.insert(s.value("type", 0));
+        if (_trace) {
+            // Prints what changed: state, score and the screens with their display flags.
+            std::string line = "state " + _report["state"].dump() + " score " + _report["score"].dump() +
+                               " screens " + _report["screens"].dump();
+            if (line != _lastTrace)
+                std::fprintf(stderr, "frame %llu: %s\n", static_cast<unsigned long long>(_frames),
+                             line.c_str());
+            _lastTrace = line;
+        }
+        if (auto broken = _invariants.check(_report, scene)) {
+            json brief = _report;
+            brief.erase("city");
+            std::fprintf(stderr, "state report: %s\n", brief.dump().c_str());
+            return fail(*broken);
+        }
+        return true;
+    }
+    bool frames(int n) {
+        for (int i = 0; i < n; ++i)
+            if (!frame() || ended()) return !_failed;
+        return true;
+    }
+    bool ended() const { return eng::stage().hasEnded(); }
+    const json& report() const { return _report; }
+
+    // --- input, in visible design units as a script gives them ---
+    bool tap(eng::Vec2 p) {
+        eng::Stage& st = eng::stage();
+        if (_trace) std::fprintf(stderr, "tap %g %g\n", p.x, p.y);
+        st.touchBegan(1, st.visibleToDesign(p));
+        if (!frame()) return false;
+        st.touchEnded(1, st.visibleToDesign(p));
+        return frame();
+    }
+    bool drag(eng::Vec2 from, eng::Vec2 to, int steps) {
+        eng::Stage& st = eng::stage();
+        st.touchBegan(1, st.visibleToDesign(from));
+        for (int i = 1; i <= steps; ++i) {
+            if (!frame()) return false;
+            float t = static_cast<float>(i) / static_cast<float>(steps);
+            st.touchMoved(1, st.visibleToDesign(from + (to - from) * t));
+        }
+        st.touchEnded(1, st.visibleToDesign(to));
+        return frame();
+    }
+    bool swipe(Move m) {
+        eng::Size v = eng::stage().visibleSize();
+        eng::Vec2 c{v.width / 2, v.height / 2};
+        eng::Vec2 d = m == Move::Left    ? eng::Vec2{-60, 0}
+                      : m == Move::Right ? eng::Vec2{60, 0}
+                      : m == Move::Up    ? eng::Vec2{0, 60}
+                                         : eng::Vec2{0, -60};
+        return drag(c, c + d, 6);
+    }
+    bool key(eng::Key k) {
+        eng::KeyEvent e;
+        e.key = k;
+        eng::stage().keyPressed(e);
+        eng::stage().keyReleased(e);
+        return frame();
+    }
+    bool pause(int framesAway) {
+        eng::stage().enterBackground();
+        if (!frames(framesAway)) return false;
+        eng::stage().enterForeground();
+        return frame();
+    }
+
+    bool fail(const std::string& why) {
+        std::fprintf(stderr, "slidetown_monkey: FAILED at %s: %s\nreplay: slidetown_monkey %s\n", gWhere,
+                     why.c_str(), _replay.c_str());
+        _failed = true;
+        return false;
+    }
+    void setReplay(std::string r) { _replay = std::move(r); }
+    uint64_t frameCount() const { return _frames; }
+    const std::set<int>& screensSeen() const { return _screensSeen; }
+
+private:
+    uint64_t _seed;
+    std::string _dataDir;
+    eng::GlWindow _window;
+    std::unique_ptr<eng::Renderer> _renderer;
+    AppDelegate _app;
+    Invariants _invariants;
+    json _report;
+    uint64_t _frames = 0;
+    bool _launched = false;
+    bool _failed = false;
+    std::string _replay;
+    std::set<int> _screensSeen;
+    std::string _lastTrace;
+
+public:
+    bool _trace = false;
+};
+
+// A visible button of a screen in the report, or none.
+std::optional<eng::Vec2> buttonOf(const json& report, std::mt19937_64& rng, int screen = -1) {
+    std::vector<eng::Vec2> taps;
+    for (const auto& b : report["buttons"])
+        if (screen < 0 || b.value("screen", 0) == screen)
+            taps.push_back({b["tap"][0].get<float>(), b["tap"][1].get<float>()});
+    if (taps.empty()) return std::nullopt;
+    return taps[std::uniform_int_distribution<size_t>(0, taps.size() - 1)(rng)];
+}
+
+// The screen in front whose buttons a player would press next.
+int frontScreen(const json& report) {
+    std::set<int> present;
+    for (const auto& s : report["screens"])
+        if (s.value("display", false)) present.insert(s.value("type", 0));
+    for (int type : {13, 6, 7, 4, 5, 11, 12})
+        if (present.count(type)) return type;
+    return 2;
+}
+
+int runMonkey(Harness& h, uint64_t seed, long events, int runs) {
+    std::mt19937_64 rng(seed);
+    auto real = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    long done = 0;
+    std::map<std::string, long> kinds;
+    for (int run = 0; done < events; ++run) {
+        eng::Size size =
+            kFrameSizes[static_cast<size_t>(seed + static_cast<uint64_t>(run)) % kFrameSizes.size()];
+        h.launch(size, run % 2 ? "ko" : "en");
+        long until = run + 1 >= runs ? events : std::min(events, done + events / runs);
+        while (done < until && !h.ended()) {
+            std::snprintf(gWhere, sizeof gWhere, "seed %llu event %ld (run %d, %gx%g, frame %llu)",
+                          static_cast<unsigned long long>(seed), done, run, size.width, size.height,
+                          static_cast<unsigned long long>(h.frameCount()));
+            ++done;
+            eng::Size v = eng::stage().visibleSize();
+            auto anywhere = [&] { return eng::Vec2{real(-10, v.width + 10), real(-10, v.height + 10)}; };
+            int roll = pick(0, 99);
+            bool ok = true;
+            // During a game the board in front gets mostly swipes, so that games also end.
+            const json& r = h.report();
+            bool playing = r.value("state", 0) == 1 && frontScreen(r) == 2;
+            if (playing && pick(0, 99) < 70) {
+                ++kinds["swipe"];
+                ok = h.swipe(static_cast<Move>(pick(0, 3)));
+            } else if (roll < 45) {
+                auto b = buttonOf(h.report(), rng);
+                ++kinds[b ? "button tap" : "tap"];
+                ok = h.tap(b ? *b : anywhere());
+            } else if (roll < 55) {
+                ++kinds["tap"];
+                ok = h.tap(anywhere());
+            } else if (roll < 75) {
+                ++kinds["swipe"];
+                ok = h.swipe(static_cast<Move>(pick(0, 3)));
+            } else if (roll < 82) {
+                ++kinds["drag"];
+                ok = h.drag(anywhere(), anywhere(), pick(1, 30));
+            } else if (roll < 86) {
+                ++kinds["back key"];
+                ok = h.key(eng::Key::Back);
+            } else if (roll < 89) {
+                ++kinds["arrow key"];
+                ok = h.key(static_cast<eng::Key>(
+                    pick(static_cast<int>(eng::Key::Left), static_cast<int>(eng::Key::Down))));
+            } else if (roll < 91) {
+                ++kinds["background"];
+                ok = h.pause(pick(1, 30));
+            } else {
+                ++kinds["wait"];
+                ok = h.frames(pick(1, 90));
+            }
+            if (!ok) return 1;
+            if (roll >= 91 || pick(0, 3) == 0) continue;
+            // Let most events settle a little, as a player's pauses would.
+            if (!h.frames(pick(0, 12))) return 1;
+        }
+    }
+    std::printf("monkey: seed %llu, %ld events, %llu frames, 0 failures\n",
+                static_cast<unsigned long long>(seed), done, static_cast<unsigned long long>(h.frameCount()));
+    for (auto& [k, n] : kinds)
+        std::printf("  %-10s %ld\n", k.c_str(), n);
+    std::printf("  screens seen:");
+    for (int s : h.screensSeen())
+        std::printf(" %d", s);
+    std::printf("\n");
+    return 0;
+}
+
+int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
+    std::mt19937_64 rng(seed);
+    long played = 0, moves = 0, galleryVisits = 0, relaunches = 0;
+    long rssAt100 = 0, rssFirst = 0;
+    int bestSeen = 0;
+    uint64_t lastProgress = 0;
+    int lastState = -1;
+    bool resultShown = false;
+    h.launch(kFrameSizes[seed % kFrameSizes.size()], "en");
+    rssFirst = rssKb();
+    while (played < games) {
+        std::snprintf(gWhere, sizeof gWhere, "seed %llu game %ld move %ld (frame %llu)",
+                      static_cast<unsigned long long>(seed), played, moves,
+                      static_cast<unsigned long long>(h.frameCount()));
+        if (h.ended()) {
+            ++relaunches;
+            h.launch(kFrameSizes[(seed + static_cast<uint64_t>(relaunches)) % kFrameSizes.size()], "en");
+        }
+        if (!h.frame()) return 1;
+        const json& r = h.report();
+        int state = r.value("state", 0);
+        if (state != lastState) {
+            if (lastState == 1 && state == 2) {
+                ++played;
+                bestSeen = std::max(bestSeen, r.value("best", 0));
+                if (played == 100) rssAt100 = rssKb();
+                if (played % 100 == 0)
+                    std::printf("bots: %ld games, best %d, rss %ld kB\n", played, bestSeen, rssKb());
+            }
+            lastState = state;
+            lastProgress = h.frameCount();
+            resultShown = false;
+        }
+        if (h.frameCount() - lastProgress > 60 * 60 * 30)
+            return h.fail("no progress for 30 minutes of game time");
+
+        int front = frontScreen(r);
+        if (front == 11) ++galleryVisits;
+        resultShown = resultShown || front == 4 || front == 5;
+        bool ok = true;
+        if (state == 1 && front == 2 && r.contains("board") && !r["board"].value("inputLocked", true) &&
+            !r["board"].value("gameEnded", false)) {
+            ++moves;
+            ok = h.swipe(chooseMove(r["board"], kind, rng));
+        } else if (state == 2 && front == 2 && !resultShown) {
+            // The game has ended and its announcement runs: a player waits for the result screen. (Leaving
+            // now lets the announcement open a result screen over the next game.)
+        } else if (front != 2 || state != 1) {
+            // Menus and result screens: press one of the front screen's buttons now and then.
+            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
+                auto b = buttonOf(r, rng, front);
+                if (b) ok = h.tap(*b);
+            }
+        }
+        if (!ok) return 1;
+    }
+    long rssLast = rssKb();
+    std::printf("bots (%s): seed %llu, %ld games, %ld moves, %ld gallery frames, %ld relaunches, best %d, "
+                "%llu frames, 0 failures\n  rss kB: start %ld, after 100 games %ld, last %ld\n",
+                kind == BotKind::Greedy ? "greedy" : "random", static_cast<unsigned long long>(seed), played,
+                moves, galleryVisits, relaunches, bestSeen, static_cast<unsigned long long>(h.frameCount()),
+                rssFirst, rssAt100, rssLast);
+    // Growth past the first hundred games means something is kept per game.
+    if (rssAt100 && rssLast > rssAt100 + rssAt100 / 10 + 8192)
+        return h.fail("RSS grew after the first 100 games");
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: slidetown_monkey --events N [--seed S] [--runs R] [--data-dir DIR]\n"
+                 "       slidetown_monkey --bot random|greedy --games N [--seed S] [--data-dir DIR]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    uint64_t seed = 1;
+    long events = 0, games = 0;
+    int runs = 0;
+    std::string dataDir, bot;
+    bool trace = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        std::string v = argv[++i];
+        char* end = nullptr;
+        long n = std::strtol(v.c_str(), &end, 10);
+        bool number = !v.empty() && *end == 0 && n >= 0;
+        if (a == "--seed" && number)
+            seed = static_cast<uint64_t>(n);
+        else if (a == "--events" && number)
+            events = n;
+        else if (a == "--games" && number)
+            games = n;
+        else if (a == "--runs" && number && n > 0)
+            runs = static_cast<int>(n);
+        else if (a == "--trace")
+            trace = v == "1";
+        else if (a == "--data-dir")
+            dataDir = v;
+        else if (a == "--bot" && (v == "random" || v == "greedy"))
+            bot = v;
+        else
+            return usage();
+    }
+    if ((events > 0) == (games > 0) || (games > 0 && bot.empty())) return usage();
+    if (!runs) runs = static_cast<int>(std::clamp(events / 10000, 1L, 64L));
+
+    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
+        std::signal(sig, onFatalSignal);
+
+    // Beside the binary lies the build tree's res/.
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    eng::files().setResourceRoot(exe.parent_path().string());
+    bool ownDir = dataDir.empty();
+    if (ownDir)
+        dataDir = (fs::temp_directory_path() / ("slidetown_monkey_" + std::to_string(getpid()))).string();
+    fs::remove_all(dataDir, ec);
+    fs::create_directories(dataDir, ec);
+    eng::files().setWritablePath(dataDir);
+    eng::random().seed(seed);
+    eng::setLogQuiet(true);
+
+    Harness h(seed, dataDir);
+    std::string replay = "--seed " + std::to_string(seed) +
+                         (games ? " --bot " + bot + " --games " + std::to_string(games)
+                                : " --events " + std::to_string(events) + " --runs " + std::to_string(runs));
+    h.setReplay(replay);
+    h._trace = trace;
+    if (!h.open()) {
+        std::fprintf(stderr, "slidetown_monkey: no offscreen GL context\n");
+        return 1;
+    }
+    int code = games ? runBots(h, seed, bot == "greedy" ? BotKind::Greedy : BotKind::Random, games)
+                     : runMonkey(h, seed, events, runs);
+    h.shutdown();
+    if (ownDir && code == 0) fs::remove_all(dataDir, ec);
+    if (code) std::fprintf(stderr, "data directory kept: %s\n", dataDir.c_str());
+    return code;
+}

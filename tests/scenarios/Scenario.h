@@ -12,11 +12,14 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 class Scenario {
 public:
     explicit Scenario(const std::string& name) {
-        _dir = std::filesystem::temp_directory_path() / ("slidetown_scenario_" + name);
+        // The process id keeps tests that ctest runs side by side out of each other's way.
+        _dir = std::filesystem::temp_directory_path() /
+               ("slidetown_scenario_" + name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir / "data");
     }

@@ -68,6 +68,11 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
         console.error('usage: node serve.mjs SITE_DIR [PORT]');
         process.exit(2);
     }
-    const server = await startServer(site, Number(port || 8080));
+    const number = Number(port || 8080);
+    if (!Number.isInteger(number) || number < 0 || number > 65535) {
+        console.error(`bad port: ${port}`);
+        process.exit(2);
+    }
+    const server = await startServer(site, number);
     console.log(`Slidetown is served at http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
 }

@@ -111,50 +111,27 @@ template <class CellAt> static void scanLine(const BoardNode& board, CellAt at, 
 }
 
 void BoardNode::swipeLeft() {
-    if (!acceptsMoves()) return;
-    for (int y = 0; y < 4; ++y)
-        scanLine(
-            *this,
-            [y](int i) {
-                return std::pair{i, y};
-            },
-            true, -1);
-    processSwipe();
+    swipe(true, -1);
 }
-
 void BoardNode::swipeRight() {
-    if (!acceptsMoves()) return;
-    for (int y = 0; y < 4; ++y)
-        scanLine(
-            *this,
-            [y](int i) {
-                return std::pair{3 - i, y};
-            },
-            true, +1);
-    processSwipe();
+    swipe(true, +1);
 }
-
 void BoardNode::swipeUp() {
-    if (!acceptsMoves()) return;
-    for (int x = 0; x < 4; ++x)
-        scanLine(
-            *this,
-            [x](int i) {
-                return std::pair{x, i};
-            },
-            false, -1);
-    processSwipe();
+    swipe(false, -1);
+}
+void BoardNode::swipeDown() {
+    swipe(false, +1);
 }
 
-void BoardNode::swipeDown() {
+void BoardNode::swipe(bool horizontal, int sign) {
     if (!acceptsMoves()) return;
-    for (int x = 0; x < 4; ++x)
-        scanLine(
-            *this,
-            [x](int i) {
-                return std::pair{x, 3 - i};
-            },
-            false, +1);
+    for (int line = 0; line < 4; ++line) {
+        auto cellAt = [=](int i) {
+            int along = sign < 0 ? i : 3 - i; // start at the edge the tiles move towards
+            return horizontal ? std::pair{along, line} : std::pair{line, along};
+        };
+        scanLine(*this, cellAt, horizontal, sign);
+    }
     processSwipe();
 }
 

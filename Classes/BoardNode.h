@@ -100,6 +100,8 @@ public:
     eng::Rect getDrawingRect() const { return _drawingRect; }
 
 private:
+    // One move: rows (horizontal) or columns, towards slot 0 (sign −1) or slot 3 (sign +1).
+    void swipe(bool horizontal, int sign);
     // Where a tile stands on a cell: the cell's box, shifted onto the slab's face.
     eng::Vec2 getTilePosition(const TileFieldNode* cell) const;
     eng::Vec2 toBoardSpace(eng::Vec2 point) const;

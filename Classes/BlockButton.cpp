@@ -9,11 +9,6 @@ namespace {
 constexpr const char* kBaseName = "ui/button_tilefield_l.png";
 constexpr const char* kHoverName = "ui/button_tilefield_l_h.png";
 
-// Centroid of a triangle: always strictly inside a proper one.
-eng::Vec2 centroid(const ButtonBase::Triangle& t) {
-    return (t[0] + t[1] + t[2]) / 3.0f;
-}
-
 } // namespace
 
 void BlockButton::initialize(BUTTONTYPE type) {
@@ -112,37 +107,10 @@ void BlockButton::createIconNode(BUTTONTYPE type) {
     _iconNode = addChild(std::move(icon), 2);
 }
 
-void BlockButton::removeBaseNode() {
-    if (_hoverNode) {
-        _hoverNode->removeFromParent();
-        _hoverNode = nullptr;
-    }
-    if (_baseNode) {
-        _baseNode->removeFromParent();
-        _baseNode = nullptr;
-    }
-}
-
-void BlockButton::removeIconNode() {
-    if (!_iconNode) return;
-    _iconNode->removeFromParent();
-    _iconNode = nullptr;
-}
-
 void BlockButton::updateRect() {
     float w = contentSize().width, h = contentSize().height;
     _triangle1 = {eng::Vec2(0, 0.318f * h), eng::Vec2(0, 0.954f * h), eng::Vec2(0.8695f * w, 0.636f * h)};
     _triangle2 = {eng::Vec2(0, 0.318f * h), eng::Vec2(0.8695f * w, 0.636f * h), eng::Vec2(0.8695f * w, 0)};
-}
-
-bool BlockButton::isCollideButton(eng::Vec2 p) const {
-    return isPointInFace(p, _triangle1, _triangle2);
-}
-
-eng::Vec2 BlockButton::getTapPoint() const {
-    // The triangles are in content units; the box may be scaled.
-    eng::Vec2 c = centroid(_triangle1);
-    return {c.x * scaleX(), c.y * scaleY()};
 }
 
 void BlockButton::select() {

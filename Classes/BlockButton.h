@@ -2,13 +2,13 @@
 // that cover the slanted face, not by its box.
 #pragma once
 
-#include "ButtonBase.h"
+#include "FaceButton.h"
 
 #include "engine/core/Sprite.h"
 
 #include <memory>
 
-class BlockButton : public ButtonBase {
+class BlockButton : public FaceButton {
 public:
     typedef int BUTTONTYPE;
     enum : int {
@@ -29,8 +29,6 @@ public:
     void select() override;
     void unselect() override;
     void updateRect();
-    bool isCollideButton(eng::Vec2 p) const override;
-    eng::Vec2 getTapPoint() const override;
 
     virtual BUTTONTYPE getType() const { return _type; }
     virtual void setType(BUTTONTYPE type) { _type = type; }
@@ -41,20 +39,7 @@ public:
 
     void createBaseNode(BUTTONTYPE type);
     void createIconNode(BUTTONTYPE type);
-    void removeBaseNode();
-    void removeIconNode();
-
-    const Triangle& getTriangle1() const { return _triangle1; }
-    const Triangle& getTriangle2() const { return _triangle2; }
-    eng::Sprite* getBaseNode() const { return _baseNode; }
-    eng::Sprite* getHoverNode() const { return _hoverNode; }
-    eng::Sprite* getIconNode() const { return _iconNode; }
 
 private:
     BUTTONTYPE _type = 0;
-    Triangle _triangle1{};
-    Triangle _triangle2{};
-    eng::Sprite* _baseNode = nullptr;
-    eng::Sprite* _hoverNode = nullptr;
-    eng::Sprite* _iconNode = nullptr;
 };

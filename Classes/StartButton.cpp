@@ -90,37 +90,10 @@ void StartButton::createIconNode(BUTTONTYPE type) {
     _iconNode = addChild(std::move(icon), 2);
 }
 
-void StartButton::removeBaseNode() {
-    if (_hoverNode) {
-        _hoverNode->removeFromParent();
-        _hoverNode = nullptr;
-    }
-    if (_baseNode) {
-        _baseNode->removeFromParent();
-        _baseNode = nullptr;
-    }
-}
-
-void StartButton::removeIconNode() {
-    if (!_iconNode) return;
-    _iconNode->removeFromParent();
-    _iconNode = nullptr;
-}
-
 void StartButton::updateRect() {
     float w = contentSize().width, h = contentSize().height;
     _triangle1 = {eng::Vec2(0.0476f * w, 0), eng::Vec2(0.0476f * w, 0.3888f * h), eng::Vec2(w, 0.972f * h)};
     _triangle2 = {eng::Vec2(0.0476f * w, 0), eng::Vec2(w, 0.972f * h), eng::Vec2(w, 0.583f * h)};
-}
-
-bool StartButton::isCollideButton(eng::Vec2 p) const {
-    return isPointInFace(p, _triangle1, _triangle2);
-}
-
-eng::Vec2 StartButton::getTapPoint() const {
-    // The start buttons' boxes overlap, but their faces do not.
-    eng::Vec2 c = (_triangle1[0] + _triangle1[1] + _triangle1[2]) / 3.0f;
-    return {c.x * scaleX(), c.y * scaleY()};
 }
 
 void StartButton::select() {

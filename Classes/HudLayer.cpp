@@ -185,7 +185,12 @@ void HudLayer::showClearGame(const eng::EventObject& object) {
 
 void HudLayer::showBanner(eng::Sprite* banner, int sound, const char* eventName,
                           const eng::EventObject& object) {
-    if (!banner) return;
+    if (!banner) {
+        // Without its picture the banner is skipped, but the result screen must still follow on time.
+        scheduleOnce([eventName, object] { eng::stage().events().post(eventName, object); }, 2.7f,
+                     std::string("banner_") + eventName);
+        return;
+    }
     float target =
         banner->contentSize().width > 0 ? 0.7f * contentSize().width / banner->contentSize().width : 1;
     banner->setScale(0);

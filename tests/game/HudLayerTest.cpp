@@ -66,9 +66,12 @@ TEST_F(HudLayerTest, MissingPicturesOnlyLog) {
     eng::stage().events().addObserver(this, Events::SHOW_GAMEOVER, [&](const eng::Event&) { posted = true; });
     h->showTitle();
     h->hideTitle();
+    // Without the banner the result screen still follows, 2.7 s on.
     h->showNoMoreMoves({});
-    steps(200);
+    steps(161);
     EXPECT_FALSE(posted);
+    steps(2);
+    EXPECT_TRUE(posted);
     eng::stage().events().removeAllObservers(this);
 }
 

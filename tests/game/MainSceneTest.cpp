@@ -4,6 +4,7 @@
 #include "GameFixture.h"
 
 #include "BoardNode.h"
+#include "GameClearLayer.h"
 #include "GameConstants.h"
 #include "GameManager.h"
 #include "GameOptionLayer.h"
@@ -13,6 +14,10 @@
 #include "PlayLayer.h"
 #include "PopupButtonNode.h"
 #include "ScoreManager.h"
+#include "TileFieldNode.h"
+
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -46,6 +51,33 @@ protected:
         post(Events::SHOW_GAME);
         steps(2);
         ASSERT_EQ(GameManager::getInstance()->getState(), GAMESTATE_PLAY);
+    }
+    // Replaces the board's tiles: {x, y, value}.
+    void setTiles(std::initializer_list<std::tuple<int, int, int>> tiles) {
+        BoardNode* board = main->getPlayLayer()->getBoardNode();
+        board->clearDropTileNodes();
+        for (auto [x, y, v] : tiles) {
+            board->spawnDropTile(x, y);
+            board->getDropTileFieldNode(x, y)->updateNumber(v);
+        }
+    }
+    std::map<std::pair<int, int>, int> tiles() const {
+        std::map<std::pair<int, int>, int> out;
+        for (const TileFieldNode* t : main->getPlayLayer()->getBoardNode()->getDropTiles())
+            out[{t->getSlotX(), t->getSlotY()}] = t->getSlotNumber();
+        return out;
+    }
+    // Merges two 1024s into 2048 and waits for the clear banner to hand over to the clear screen.
+    GameClearLayer* reachClearScreen() {
+        setTiles({{0, 0, 1024}, {1, 0, 1024}, {3, 3, 2}});
+        main->getPlayLayer()->getBoardNode()->swipeLeft();
+        steps(10);
+        EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_END);
+        EXPECT_EQ(main->getGameClearLayer(), nullptr);
+        steps(170); // the banner's 2.7 s and the deferred creation
+        EXPECT_NE(main->getGameClearLayer(), nullptr);
+        steps(90);
+        return main->getGameClearLayer();
     }
     MainScene* main = nullptr;
 };
@@ -149,6 +181,73 @@ TEST_F(MainSceneTest, RetryStartsANewGameOfTheSameKind) {
     EXPECT_EQ(GameManager::getInstance()->getCityType(), 1);
     steps(10);
     EXPECT_EQ(main->getGameOverLayer(), nullptr);
+}
+
+TEST_F(MainSceneTest, ContinueAfterTheClearKeepsTheBoardAndPlayGoesOn) {
+    startGame();
+    GameClearLayer* clear = reachClearScreen();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->getDisplay());
+    auto board = tiles();
+    EXPECT_EQ(board[std::make_pair(0, 0)], 2048);
+    EXPECT_GE(ScoreManager::getInstance()->getCurScore(), 2048);
+
+    tap(clear->getButtons()[1]);
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_PLAY);
+    steps(20);
+    EXPECT_EQ(main->getGameClearLayer(), nullptr);
+    EXPECT_EQ(tiles(), board);
+    // The same game goes on.
+    main->getPlayLayer()->getBoardNode()->swipeRight();
+    steps(10);
+    EXPECT_NE(tiles(), board);
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_PLAY);
+}
+
+TEST_F(MainSceneTest, ClosingTheClearScreenAsksBeforeLeavingAndTheBackKeyDoesNot) {
+    startGame();
+    GameClearLayer* clear = reachClearScreen();
+    ASSERT_NE(clear, nullptr);
+    tap(clear->getButtons()[2]);
+    MessageBoxLayer* box = main->getMessageBoxLayer();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getMessageNode()->string(), "message_exit");
+    EXPECT_EQ(main->getGameClearLayer(), clear);
+    steps(2);
+    tap(box->getButton1());
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_MAIN);
+    steps(20);
+    EXPECT_EQ(main->getGameClearLayer(), nullptr);
+    EXPECT_EQ(main->getMessageBoxLayer(), nullptr);
+
+    // Another clear; this time the back key goes straight to the menu.
+    startGame();
+    ASSERT_NE(reachClearScreen(), nullptr);
+    back();
+    EXPECT_EQ(main->getMessageBoxLayer(), nullptr);
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_MAIN);
+    steps(20);
+    EXPECT_EQ(main->getGameClearLayer(), nullptr);
+}
+
+TEST_F(MainSceneTest, ClosingTheLastLevelClearsTheGameUnlessItHasEnded) {
+    startGame();
+    post(Events::HIDE_LEVELUP, false);
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_PLAY);
+    post(Events::HIDE_LEVELUP, true);
+    EXPECT_EQ(GameManager::getInstance()->getState(), GAMESTATE_END);
+    steps(180);
+    EXPECT_NE(main->getGameClearLayer(), nullptr);
+
+    // A board with no move left: the last level's close brings no clear screen.
+    post(Events::RESTART_GAME);
+    steps(20);
+    ASSERT_EQ(main->getGameClearLayer(), nullptr);
+    main->getPlayLayer()->getBoardNode()->endGame();
+    post(Events::HIDE_LEVELUP, true);
+    steps(180);
+    EXPECT_NE(main->getGameOverLayer(), nullptr);
+    EXPECT_EQ(main->getGameClearLayer(), nullptr);
 }
 
 TEST_F(MainSceneTest, QuitQuestionInTheMenuEndsTheProgram) {

@@ -2,60 +2,18 @@
 
 #include "GameConstants.h"
 
+// The sound table is shared with the generator that makes the files.
+#include "../tools/soundgen/SoundList.h"
+
 #include "engine/core/Files.h"
 #include "engine/platform/Platform.h"
-
-#include <array>
 
 namespace {
 
 constexpr const char* kSoundFolder = "res/sounds/";
 constexpr const char* kSoundExt = ".mp3";
 
-// File stems by sound number; 19 has no sound of its own and falls back to "muted".
-constexpr std::array<const char*, 38> kStems = {
-    "muted",
-    "button",
-    "popup",
-    "drop",
-    "restore",
-    "line_clear",
-    "upgrade_begin",
-    "upgrade_end",
-    "upgrade",
-    "upgrade_big_end",
-    "upgrade_big",
-    "levelup",
-    "gameover",
-    "gameclear",
-    "move",
-    "merge",
-    "continue",
-    "spawn",
-    "spawn_elm",
-    nullptr,
-    "newrecord",
-    "nomoremoves",
-    "nomoremoves2",
-    "reward_bubble",
-    "reward_car",
-    "reward_busstop",
-    "reward_schoolbus",
-    "reward_truck",
-    "reward_police",
-    "reward_ambulance",
-    "reward_tractor",
-    "reward_icecream",
-    "reward_solar",
-    "reward_windpower",
-    "reward_tree",
-    "reward_ship",
-    "reward_streetlamp",
-    "fireworks",
-};
-
-constexpr std::array<const char*, 4> kTracks = {"music_track_01", "music_track_02", "music_track_03",
-                                                "music_track_04"};
+namespace sounds = slidetown::sounds;
 
 std::string soundPath(const std::string& stem) {
     return kSoundFolder + stem + kSoundExt;
@@ -69,8 +27,10 @@ AudioManager* AudioManager::getInstance() {
 }
 
 std::string AudioManager::getAudioStem(AUDIOTYPE type) {
-    if (type < 1 || type > 37 || !kStems[static_cast<size_t>(type)]) return kStems[0];
-    return kStems[static_cast<size_t>(type)];
+    if (type >= 1 && type <= 37)
+        for (const auto& e : sounds::kEffects)
+            if (e.type == type) return std::string(e.stem);
+    return std::string(sounds::kSilentStem);
 }
 
 void AudioManager::initManager() {
@@ -100,7 +60,8 @@ void AudioManager::playAudio(AUDIOTYPE type) {
 
 void AudioManager::playMusic(MUSICTYPE type) {
     if (!isEnableMusic()) return;
-    std::string stem = type >= 1 && type <= 4 ? kTracks[static_cast<size_t>(type - 1)] : "";
+    std::string stem =
+        type >= 1 && type <= 4 ? std::string(sounds::kMusicTracks[static_cast<size_t>(type - 1)]) : "";
     std::string full = eng::files().fullPathForFilename(soundPath(stem));
     if (full.empty()) return;
     auto& audio = eng::platform().audio();

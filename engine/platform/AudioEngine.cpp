@@ -1,6 +1,7 @@
 #include "engine/platform/AudioEngine.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/Log.h"
 
 namespace eng {
 
@@ -54,7 +55,12 @@ std::vector<int> AudioEngine::playbacksOf(const std::string& path) const {
 
 int NullAudioEngine::play(const std::string& path, float) {
     std::string full = files().fullPathForFilename(path);
-    if (full.empty()) return kInvalidAudioId;
+    if (full.empty()) {
+        log(LogLevel::Warning, "Sound not found: %s", path.c_str());
+        return kInvalidAudioId;
+    }
+    // Headless runs have no device; the line lets a reviewer follow what would be heard.
+    log(LogLevel::Debug, "Sound: %s", path.c_str());
     return beginPlayback(path);
 }
 

@@ -1,5 +1,6 @@
 // Picture generator: draws every picture of the manifest at the three resolutions into the resource
 // folder. Usage: assetgen --out RES_DIR [--bold TTF] [--pixel TTF] [--stamp FILE] [--only TEXT] [--jobs N]
+// With --icons DIR [--icon-name NAME] it writes the desktop icons into a hicolor tree instead.
 // With --mock OUT.png it instead composes a screen from pictures already in RES_DIR (see Mock.cpp).
 #include "Canvas.h"
 #include "Draw.h"
@@ -22,7 +23,8 @@ using namespace assetgen;
 
 namespace assetgen {
 int runMock(const std::string& out, const std::string& res, const std::string& mode, int city, int level);
-}
+bool writeIcons(const std::string& dir, const std::string& name);
+} // namespace assetgen
 
 namespace {
 
@@ -76,8 +78,8 @@ bool render(const Job& job, const fs::path& out) {
 
 int main(int argc, char** argv) {
     fs::path out = "res";
-    std::string mock, mode = "game", stamp, only, bold = "/usr/share/fonts/truetype/nanum/NanumSquareB.ttf",
-                      pixel;
+    std::string mock, icons, iconName = "slidetown", mode = "game", stamp, only,
+                             bold = "/usr/share/fonts/truetype/nanum/NanumSquareB.ttf", pixel;
     int city = 1, level = 3;
     unsigned jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
             jobs = std::max(1, std::stoi(v));
         else if (k == "--mock")
             mock = v;
+        else if (k == "--icons")
+            icons = v;
+        else if (k == "--icon-name")
+            iconName = v;
         else if (k == "--mode")
             mode = v;
         else if (k == "--city")
@@ -104,6 +110,7 @@ int main(int argc, char** argv) {
             level = std::stoi(v);
     }
     setFontFiles(bold, pixel);
+    if (!icons.empty()) return writeIcons(icons, iconName) ? 0 : 1;
     if (!mock.empty()) return runMock(mock, out.string(), mode, city, level);
     if (!fontsAvailable())
         std::fprintf(stderr, "assetgen: bold font %s not found, using a fallback\n", bold.c_str());

@@ -1,0 +1,104 @@
+#include "engine/core/TextureAtlas.h"
+#include "engine/core/DrawList.h"
+#include "engine/core/Sprite.h"
+
+#include <gtest/gtest.h>
+
+using namespace eng;
+
+namespace {
+
+// A w × h picture whose every pixel is distinct, inside a transparent margin of `margin` pixels.
+Image pattern(int w, int h, int margin, uint8_t seed) {
+    Image img = Image::blank(w + 2 * margin, h + 2 * margin);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img.at(x + margin, y + margin);
+            p[0] = static_cast<uint8_t>(x * 7 + seed), p[1] = static_cast<uint8_t>(y * 11), p[2] = seed,
+            p[3] = 255;
+        }
+    return img;
+}
+
+// The page pixel a picture coordinate (pixel centre) maps to.
+const uint8_t* pagePixel(Texture& t, float px, float py) {
+    Rect m = t.pageMapping();
+    const Image& page = t.page()->image();
+    float u = m.minX() + (px + 0.5f) / t.pixelWidth() * m.size.width;
+    float v = m.minY() + (py + 0.5f) / t.pixelHeight() * m.size.height;
+    return page.at(static_cast<int>(u * page.width), static_cast<int>(v * page.height));
+}
+
+} // namespace
+
+TEST(TextureAtlas, EveryPictureKeepsItsPixelsAndSizeAtItsUvs) {
+    TextureAtlas atlas;
+    std::vector<std::pair<Image, std::shared_ptr<Texture>>> packed;
+    for (int i = 0; i < 40; ++i) {
+        Image img = pattern(20 + i * 3, 10 + (i * 5) % 37, i % 3, static_cast<uint8_t>(i));
+        auto tex = atlas.pack("p" + std::to_string(i), img);
+        ASSERT_TRUE(tex);
+        EXPECT_EQ(tex->pixelWidth(), img.width);
+        EXPECT_EQ(tex->pixelHeight(), img.height);
+        packed.emplace_back(std::move(img), std::move(tex));
+    }
+    for (auto& [img, tex] : packed) {
+        Rect t = tex->trimUv();
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                float nx = (x + 0.5f) / img.width, ny = (y + 0.5f) / img.height;
+                if (nx < t.minX() || nx > t.maxX() || ny < t.minY() || ny > t.maxY()) {
+                    EXPECT_EQ(img.at(x, y)[3], 0) << tex->key() << " cut off a visible pixel";
+                    continue;
+                }
+                const uint8_t* p = pagePixel(*tex, static_cast<float>(x), static_cast<float>(y));
+                ASSERT_TRUE(std::equal(p, p + 4, img.at(x, y))) << tex->key() << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(TextureAtlas, EdgesAreRepeatedIntoTheGutterAndTooLargePicturesStayAlone) {
+    TextureAtlas atlas;
+    Image img = pattern(8, 8, 0, 9);
+    auto tex = atlas.pack("edge", img);
+    ASSERT_TRUE(tex);
+    // Just outside the right edge reads the edge pixel, as clamping would.
+    const uint8_t* out = pagePixel(*tex, 8.0f, 3.0f);
+    EXPECT_TRUE(std::equal(out, out + 4, img.at(7, 3)));
+    EXPECT_FALSE(atlas.pack("big", Image::blank(TextureAtlas::kPageSize, 8)));
+}
+
+TEST(TextureAtlas, SlotsOfDeadPicturesAreReusedAndLabelsMoveWhenTheyGrow) {
+    TextureAtlas atlas;
+    auto keep = atlas.pack("keep", pattern(100, 100, 0, 1));
+    auto gone = atlas.pack("gone", pattern(100, 100, 0, 2));
+    Rect where = gone->pageUv();
+    gone.reset();
+    auto again = atlas.pack("again", pattern(100, 100, 0, 3));
+    EXPECT_EQ(again->pageUv(), where);
+    EXPECT_EQ(atlas.pageCount(), 1);
+
+    again->replace(pattern(300, 40, 0, 4));
+    EXPECT_EQ(again->pixelWidth(), 300);
+    const uint8_t* p = pagePixel(*again, 299, 39);
+    Image want = pattern(300, 40, 0, 4);
+    EXPECT_TRUE(std::equal(p, p + 4, want.at(299, 39)));
+    EXPECT_NE(again->pageUv(), where);
+}
+
+TEST(TextureAtlas, QuadsAreCutToTheVisiblePartAndColourLayersBatchWithThePage) {
+    auto tex = textureAtlas().pack("margin", pattern(10, 10, 5, 1));
+    ASSERT_TRUE(tex);
+    DrawList list;
+    emitQuad(list, tex.get(), BlendMode::Normal, Affine{}, {0, 0, 20, 20}, {0, 0, 1, 1}, {});
+    emitQuad(list, Texture::white().get(), BlendMode::Normal, Affine{}, {0, 0, 5, 5},
+             {0.25f, 0.25f, 0.5f, 0.5f}, {});
+    emitQuad(list, tex.get(), BlendMode::Normal, Affine{}, {0, 0, 20, 20}, {0, 0, 1, 1}, {255, 255, 255, 0});
+    ASSERT_EQ(list.size(), 2u) << "a transparent quad draws nothing";
+    const Quad& q = list.quads()[0];
+    EXPECT_EQ(q.texture, tex->page());
+    // One transparent pixel stays around the visible 10 × 10, so 12 of 20 pixels remain.
+    EXPECT_FLOAT_EQ(q.v[0].x, 4);
+    EXPECT_FLOAT_EQ(q.v[3].x, 16);
+    EXPECT_EQ(list.quads()[1].texture, tex->page());
+}

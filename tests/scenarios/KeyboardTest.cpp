@@ -22,9 +22,10 @@ bool hasScreen(const json& d, int type) {
     return false;
 }
 
-// Taps the basic town's start button of a fresh menu; the game is on by 4.5 s.
-std::string startGame() {
-    Scenario menu("keyboard_menu");
+// Taps the basic town's start button of a fresh menu; the game is on by 4.5 s. Each test names its
+// own run, as tests may run side by side.
+std::string startGame(const std::string& test) {
+    Scenario menu("keyboard_menu_" + test);
     if (menu.run("at 3 dump menu.json\nat 3.1 quit\n") != 0) ADD_FAILURE() << menu.log();
     return "at 3.2 tap " + Scenario::tapOf(menu.dump("menu.json"), kPlayLayer, kStartBasic) + "\n";
 }
@@ -44,7 +45,7 @@ std::string moves(const std::vector<std::string>& lines, const std::string& dump
 } // namespace
 
 TEST(Keyboard, EveryKeySetMovesTheBoardAsTheSameSwipes) {
-    const std::string start = startGame();
+    const std::string start = startGame("sets");
     const std::vector<std::string> dirs = {"left", "down", "right", "up", "left", "down", "right", "down"};
     std::vector<std::string> swipes;
     for (auto& d : dirs)
@@ -76,7 +77,7 @@ TEST(Keyboard, EveryKeySetMovesTheBoardAsTheSameSwipes) {
 }
 
 TEST(Keyboard, KeysThatMustNotMoveTheBoard) {
-    const std::string start = startGame();
+    const std::string start = startGame("still");
     Scenario base("keyboard_still");
     ASSERT_EQ(base.run(start + moves({}, "game.json")), 0) << base.log();
     json game = base.dump("game.json");
@@ -98,7 +99,7 @@ TEST(Keyboard, KeysThatMustNotMoveTheBoard) {
 }
 
 TEST(Keyboard, PopUpsInFrontKeepTheBoardStill) {
-    const std::string start = startGame();
+    const std::string start = startGame("popup");
     Scenario base("keyboard_popup_base");
     ASSERT_EQ(base.run(start + moves({}, "game.json")), 0) << base.log();
     json game = base.dump("game.json");
@@ -146,4 +147,25 @@ TEST(Keyboard, MenuIgnoresMoveKeysEnterAndSpace) {
     EXPECT_TRUE(after["board"]["tiles"].empty());
     EXPECT_EQ(after["buttons"], before["buttons"]);
     EXPECT_EQ(after["screens"], before["screens"]);
+}
+
+TEST(Keyboard, BackgroundFreezesTheGameUntilItComesBack) {
+    const std::string start = startGame("background");
+    Scenario s("keyboard_background");
+    // The move starts, then the window loses focus in the same frame.
+    ASSERT_EQ(s.run(start + "at 5 key left\nat 5 background\nat 6 dump away.json\nat 7 key down\n"
+                            "at 7.5 dump still.json\nat 8 foreground\nat 8.5 dump back.json\nat 9 key down\n"
+                            "at 9.5 dump moved.json\nat 9.6 quit\n"),
+              0)
+        << s.log();
+    json away = s.dump("away.json"), still = s.dump("still.json"), back = s.dump("back.json"),
+         moved = s.dump("moved.json");
+    // Nothing runs in the background: the slide waits half-way and the board takes no keys.
+    EXPECT_TRUE(away["board"]["inputLocked"].get<bool>());
+    EXPECT_EQ(away["board"]["tiles"].size(), 2u);
+    EXPECT_EQ(still["board"], away["board"]);
+    // Back in front, the move ends with its new tile and the next key plays.
+    EXPECT_FALSE(back["board"]["inputLocked"].get<bool>());
+    EXPECT_EQ(back["board"]["tiles"].size(), 3u);
+    EXPECT_NE(moved["board"]["tiles"], back["board"]["tiles"]);
 }

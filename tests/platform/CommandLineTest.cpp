@@ -221,8 +221,13 @@ TEST_F(ProgramTest, F11TogglesFullScreenOnAVirtualDisplay) {
         return img ? std::to_string(img->width) + "x" + std::to_string(img->height) : std::string("none");
     };
     EXPECT_EQ(size("a.png"), "489x870");
-    // The whole screen, the portrait frame in its middle; then back to the window it was.
+    // The whole screen, the frame in its middle in the shape it was laid out for (576 x 1024, so
+    // x = 300 is a band); then back to the window it was.
     EXPECT_EQ(size("b.png"), "1280x1024");
+    auto full = decodeImage(*files().readFile(dir.file("b.png")), "b.png");
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(test::pixelNear(*full, 300, 512, Color4B{0, 0, 0, 255}, 0));
+    EXPECT_FALSE(test::pixelNear(*full, 640, 512, Color4B{0, 0, 0, 255}, 8));
     EXPECT_EQ(size("c.png"), "489x870");
 }
 

@@ -157,7 +157,8 @@ private:
     DrawList _list;
     uint64_t _frame = 0;
     bool _quit = false;
-    Size _fixedFrame; // the whole requested area; the frame may be a portrait part of it
+    Size _fixedFrame;  // the whole requested area; the frame may be a portrait part of it
+    Size _launchFrame; // the frame the game was laid out for
 };
 
 bool Runner::setUp() {
@@ -213,8 +214,16 @@ bool Runner::setUp() {
 }
 
 void Runner::syncFrameSize() {
-    Size frame = portraitFrame(_fixedFrame.width > 0 ? _fixedFrame : _window.drawableSize());
-    if (frame.width >= 1 && frame.height >= 1 && !(frame == stage().frameSize())) stage().setFrameSize(frame);
+    Size area = _fixedFrame.width > 0 ? _fixedFrame : _window.drawableSize();
+    if (area.width < 1 || area.height < 1) return;
+    Size frame = portraitFrame(area);
+    // The game lays its screens out once, at launch. Later sizes keep that shape and change only how
+    // sharply it is drawn, with bands around it.
+    if (_launchFrame.width > 0) {
+        Present p = fitFrame(_launchFrame, area);
+        frame = {static_cast<float>(p.w), static_cast<float>(p.h)};
+    }
+    if (!(frame == stage().frameSize())) stage().setFrameSize(frame);
 }
 
 void Runner::tearDown() {
@@ -284,6 +293,7 @@ int Runner::run(std::vector<ScriptEvent> script) {
         _player = std::make_unique<ScriptPlayer>(std::move(script), std::move(hooks));
     }
     if (!stage().launch()) log(LogLevel::Warning, "The application reported a failed launch");
+    _launchFrame = stage().frameSize();
 
     SdlInput input([this](Vec2 wp) {
         Size win = _window.windowSize(), drawable = _window.drawableSize();

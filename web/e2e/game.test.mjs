@@ -18,6 +18,7 @@ const outDir = resolve(process.env.E2E_OUT || join(site, '../e2e'));
 const kDesign = {width: 320, height: 480};
 const kMenuScreen = 2;
 const kStartButton = 100;
+const kLeaderboardButton = 5;
 
 let server, origin, profile, context, page, cdp;
 
@@ -132,6 +133,8 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         assert.ok(s.screens.some((l) => l.type === kMenuScreen && l.display), 'menu shown');
         const start = s.buttons.find((b) => b.screen === kMenuScreen && b.id === kStartButton);
         assert.ok(start, 'start button listed');
+        // The menu takes its buttons only once its opening animation is over.
+        await page.waitForTimeout(2500);
         await shot('menu.png');
 
         // A touch that has only begun is no gesture; its end is.
@@ -146,9 +149,12 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         await until(async () => (await page.evaluate(() => window.slidetown.audioState())) === 'running',
                     'audio running');
 
+        let taps = 0;
         s = await until(async () => {
             const st = await state();
-            return st.board.tiles.length > 0 && !st.board.inputLocked && st;
+            if (st.board.tiles.length > 0 && !st.board.inputLocked) return st;
+            if (++taps % 15 === 0 && st.screens.some((l) => l.type === kMenuScreen)) await page.touchscreen.tap(p.x, p.y);
+            return false;
         }, 'a game with tiles');
         assert.notEqual(s.state, 0);
         await shot('game.png');
@@ -206,6 +212,39 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         await open('/');
         s = await state();
         assert.deepEqual({best: s.best, gallery: s.gallery}, saved);
+
+        // The trophy lists the local leaderboards in a page overlay, with the finished game in it.
+        const trophy = (await until(async () => {
+            const st = await state();
+            return st.screens.some((l) => l.type === kMenuScreen) && st;
+        }, 'the menu')).buttons.find((b) => b.screen === kMenuScreen && b.id === kLeaderboardButton);
+        assert.ok(trophy, 'leaderboard button listed');
+        await page.waitForTimeout(2500);
+        await shot('restarted.png');
+        // The menu takes its buttons only once its opening animation is over.
+        const at = await toPage(trophy.tap);
+        await until(async () => {
+            await page.touchscreen.tap(at.x, at.y);
+            await page.waitForTimeout(700);
+            return page.$('#leaderboards');
+        }, 'the leaderboard overlay');
+        const listed = await page.waitForSelector('#leaderboards li', {timeout: 5000});
+        assert.ok(Number(await listed.textContent()) > 0);
+        await shot('leaderboards.png');
+        await page.click('#leaderboards .close');
+        assert.equal(await page.$('#leaderboards'), null);
+    });
+
+    test('the browser back button is the game back key', async () => {
+        const screens = (await state()).screens.length;
+        // On the menu the back key asks whether to quit: a screen opens over it.
+        await until(async () => {
+            await page.goBack();
+            await page.waitForTimeout(700);
+            return (await state()).screens.length > screens;
+        }, 'a screen opened by back');
+        assert.equal(new URL(page.url()).origin, origin);
+        await shot('back.png');
     });
 
     test('the page reloads offline from the service worker', async () => {

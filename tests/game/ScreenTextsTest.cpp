@@ -69,11 +69,14 @@ protected:
             checkLabel(*label, where, maxLines, spacing ? spacing(label) : 0);
         }
     }
-    void checkLabel(const eng::Label& label, const std::string& where, int maxLines, float spacing) {
+    // `share` of the box's width is what the text may use.
+    void checkLabel(const eng::Label& label, const std::string& where, int maxLines, float spacing,
+                    float share = 1) {
         const std::string& text = label.string();
         bool digits = text.find_first_not_of("0123456789/") == std::string::npos;
         const eng::Font& font = digits ? *pixel : *bold;
         eng::Size box = label.dimensions();
+        box.width *= share;
         float size = label.fontSize();
         SCOPED_TRACE(where + ": \"" + text + "\" at " + std::to_string(size) + " in " +
                      std::to_string(box.width) + " x " + std::to_string(box.height));
@@ -107,10 +110,11 @@ TEST_P(ScreenTextsTest, LevelUpBannersOfEveryCityAndLevel) {
             auto* banner =
                 make<LevelUpLayer>([&](LevelUpLayer& l) { l.onInitialize(LayerBase::LAYER_LEVELUP, level); });
             ASSERT_NE(banner->getCommentNode(), nullptr);
-            // One line only: a second line would run onto the frame's lower border.
+            // One line only: a second line would run onto the frame's lower border. The box ends on
+            // the frame's right border, so the text keeps clear of its last few percent.
             std::string key = RewardManager::getInstance()->getData(city, level)->getRewardDesc();
-            checkLabel(*banner->getTitleNode(), key + " title", 1, 0);
-            checkLabel(*banner->getCommentNode(), key, 1, 0);
+            checkLabel(*banner->getTitleNode(), key + " title", 1, 0, 0.95f);
+            checkLabel(*banner->getCommentNode(), key, 1, 0, 0.95f);
             banner->removeFromParent();
         }
     }

@@ -51,6 +51,35 @@ TEST_F(OptionLayerTest, SoundSwitchedOffOnOneScreenShowsOffOnTheOther) {
     AudioManager::getInstance()->enableAudio(true);
 }
 
+TEST_F(OptionLayerTest, MusicOffStopsAndReleasesItAndOnRestartsTheSameTrack) {
+    addSoundFiles({"music_track_01", "music_track_02", "music_track_03", "music_track_04"});
+    auto* music = AudioManager::getInstance();
+    music->enableMusic(true);
+    music->nextMusic(0, ""); // a later track than the first, so a restart from track 1 would show
+    ASSERT_FALSE(audio->played().empty());
+    std::string track = audio->played().back();
+    MainOptionLayer* options = make<MainOptionLayer>();
+    SwitchButtonNode* bgm = options->getMusicSwitch();
+    ASSERT_EQ(bgm->getState(), SwitchButtonNode::STATE_ON);
+
+    audio->clearCalls();
+    ASSERT_TRUE(options->onTouchBegin(at(bgm)));
+    options->onTouchEnd(at(bgm));
+    EXPECT_FALSE(music->isEnableMusic());
+    ASSERT_FALSE(audio->calls().empty());
+    EXPECT_EQ(audio->calls().front().op, "stop");
+    int released = 0;
+    for (auto& c : audio->calls())
+        released += c.op == "uncache";
+    EXPECT_GT(released, 0);
+    EXPECT_TRUE(audio->played().empty());
+
+    ASSERT_TRUE(options->onTouchBegin(at(bgm)));
+    options->onTouchEnd(at(bgm));
+    EXPECT_TRUE(music->isEnableMusic());
+    EXPECT_EQ(audio->played(), std::vector<std::string>{track});
+}
+
 TEST_F(OptionLayerTest, TextButtonsStackBelowTheCloseButton) {
     GameOptionLayer* game = make<GameOptionLayer>();
     const auto& texts = game->getTextButtons();

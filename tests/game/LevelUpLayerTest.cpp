@@ -29,28 +29,30 @@ class LevelUpLayerTest : public GameFixture {};
 
 TEST_F(LevelUpLayerTest, ClosesSixSecondsAfterItsShowTellingWhetherItWasTheLastLevel) {
     RewardManager::getInstance()->initManager();
-    GameManager::getInstance()->setCityType(1);
-    int limit = RewardManager::getInstance()->getLimitLevel(1);
-    ASSERT_EQ(limit, 11);
-    for (int level : {1, 10, 11}) {
-        SCOPED_TRACE(level);
-        std::vector<bool> posted;
-        eng::stage().events().addObserver(this, Events::HIDE_LEVELUP,
-                                          [&](const eng::Event& e) { posted.push_back(e.boolValue()); });
-        auto layer = LevelUpLayer::create();
-        layer->setContentSize({320, 480});
-        layer->onInitialize(LayerBase::LAYER_LEVELUP, level);
-        LevelUpLayer* l = scene->addChild(std::move(layer));
-        EXPECT_NE(l->getCommentNode(), nullptr);
-        l->showLayerFromUp(0);
-        steps(1 + 359);
-        EXPECT_TRUE(posted.empty());
-        steps(2);
-        ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0], level == limit);
-        EXPECT_TRUE(l->getTitleNode()->isVisible());
-        eng::stage().events().removeAllObservers(this);
-        l->removeFromParent();
+    for (int city : {1, 2, 3}) {
+        GameManager::getInstance()->setCityType(city);
+        int limit = RewardManager::getInstance()->getLimitLevel(city);
+        ASSERT_EQ(limit, 11);
+        for (int level : {1, 10, 11}) {
+            SCOPED_TRACE(std::to_string(city) + "/" + std::to_string(level));
+            std::vector<bool> posted;
+            eng::stage().events().addObserver(this, Events::HIDE_LEVELUP,
+                                              [&](const eng::Event& e) { posted.push_back(e.boolValue()); });
+            auto layer = LevelUpLayer::create();
+            layer->setContentSize({320, 480});
+            layer->onInitialize(LayerBase::LAYER_LEVELUP, level);
+            LevelUpLayer* l = scene->addChild(std::move(layer));
+            EXPECT_NE(l->getCommentNode(), nullptr);
+            l->showLayerFromUp(0);
+            steps(1 + 359);
+            EXPECT_TRUE(posted.empty());
+            steps(2);
+            ASSERT_EQ(posted.size(), 1u);
+            EXPECT_EQ(posted[0], level == limit);
+            EXPECT_TRUE(l->getTitleNode()->isVisible());
+            eng::stage().events().removeAllObservers(this);
+            l->removeFromParent();
+        }
     }
 }
 

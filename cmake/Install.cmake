@@ -9,7 +9,8 @@ set(SLIDETOWN_APP_ID org.slidetown.Slidetown)
 set(SLIDETOWN_DIST_DIR ${PROJECT_SOURCE_DIR}/dist)
 
 if(TARGET engine_sdl)
-    target_compile_definitions(engine_sdl PRIVATE SLIDETOWN_APP_ID="${SLIDETOWN_APP_ID}")
+    # Public: the tests of the window see the same id.
+    target_compile_definitions(engine_sdl PUBLIC SLIDETOWN_APP_ID="${SLIDETOWN_APP_ID}")
 endif()
 
 if(TARGET assetgen)

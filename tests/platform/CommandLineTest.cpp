@@ -231,4 +231,21 @@ TEST_F(ProgramTest, F11TogglesFullScreenOnAVirtualDisplay) {
     EXPECT_EQ(size("c.png"), "489x870");
 }
 
+TEST_F(ProgramTest, WindowClassIsTheDesktopEntryId) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run or xprop is not installed";
+    // The desktop matches a window to its entry (and icon) by the window class.
+    std::ofstream(dir.file("wait.txt")) << "at 3 quit\n";
+    std::ofstream(dir.file("probe.sh"))
+        << "'" << SLIDETOWN_RES_ROOT
+        << "/slidetown_demo' --script wait.txt --data-dir data >/dev/null 2>&1 &\n"
+        << "for i in $(seq 1 50); do xprop -name Slidetown WM_CLASS >class.txt 2>/dev/null && break; sleep "
+           "0.1; "
+           "done\nwait\n";
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && xvfb-run -a sh probe.sh").c_str()), 0);
+    std::ifstream in(dir.file("class.txt"));
+    std::string line((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(line, "WM_CLASS(STRING) = \"" SLIDETOWN_APP_ID "\", \"" SLIDETOWN_APP_ID "\"\n");
+}
+
 } // namespace

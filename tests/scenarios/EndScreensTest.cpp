@@ -4,6 +4,11 @@
 
 #include "Scenario.h"
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -95,6 +100,33 @@ std::pair<double, json> playToGameOver(Scenario& s, std::string& script, double 
     }
     ADD_FAILURE() << "no game over in " << tag;
     return {from, json::object()};
+}
+
+// The pixels of a box (visible design units, as the dump gives them) in a screenshot of a frame whose
+// visible area is 270 × 480 units; empty when the file cannot be read.
+std::vector<unsigned char> pixelsIn(const std::filesystem::path& png, const json& box) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 4);
+    if (!data) return {};
+    double scale = w / 270.0;
+    int x0 = static_cast<int>(box[0].get<double>() * scale),
+        x1 = x0 + static_cast<int>(box[2].get<double>() * scale);
+    int top = h - static_cast<int>((box[1].get<double>() + box[3].get<double>()) * scale);
+    int bottom = h - static_cast<int>(box[1].get<double>() * scale);
+    std::vector<unsigned char> out;
+    for (int y = std::max(top, 0); y < std::min(bottom, h); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, w); ++x)
+            out.insert(out.end(), data + (static_cast<size_t>(y) * w + x) * 4,
+                       data + (static_cast<size_t>(y) * w + x) * 4 + 4);
+    stbi_image_free(data);
+    return out;
+}
+
+json boxOf(const json& d, int screen, int id) {
+    for (auto& b : d["buttons"])
+        if (b["screen"] == screen && b["id"] == id) return b["box"];
+    ADD_FAILURE() << "no button " << id << " on screen " << screen;
+    return json::array({0, 0, 0, 0});
 }
 
 std::string settings(const Scenario& s) {
@@ -192,6 +224,7 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     const std::string right = Scenario::tapOf(gallery, kGallery, kGalleryRight);
     const std::string left = Scenario::tapOf(gallery, kGallery, kGalleryLeft);
     t += 2;
+    script += at(t - 0.3) + "screenshot page_1.png\n";
     for (int i = 1; i <= 3; ++i, t += 0.5)
         script +=
             at(t) + "tap " + right + "\n" + at(t + 0.4) + "screenshot page_r" + std::to_string(i) + ".png\n";
@@ -201,8 +234,23 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     json paged = s.dump("paged.json");
     EXPECT_TRUE(hasButton(paged, kGallery, kGalleryRight));
     EXPECT_EQ(paged["gallery"], 3);
-    for (const char* shot : {"page_r1.png", "page_r2.png", "page_r3.png", "page_l1.png"})
-        EXPECT_TRUE(std::filesystem::exists(s.dir() / shot)) << shot;
+
+    // The score sits between the arrows: the pictures there tell the pages apart.
+    ASSERT_NE(scores[0], scores[1]);
+    ASSERT_NE(scores[1], scores[2]);
+    ASSERT_NE(scores[0], scores[2]);
+    json leftBox = boxOf(gallery, kGallery, kGalleryLeft), rightBox = boxOf(gallery, kGallery, kGalleryRight);
+    json scoreBox = json::array(
+        {leftBox[0].get<double>() + leftBox[2].get<double>(), leftBox[1],
+         rightBox[0].get<double>() - leftBox[0].get<double>() - leftBox[2].get<double>(), leftBox[3]});
+    auto shot = [&](const char* name) { return pixelsIn(s.dir() / name, scoreBox); };
+    auto page1 = shot("page_1.png"), page2 = shot("page_r1.png"), page3 = shot("page_r2.png");
+    ASSERT_FALSE(page1.empty());
+    EXPECT_NE(page1, page2);
+    EXPECT_NE(page2, page3);
+    EXPECT_NE(page1, page3);
+    EXPECT_EQ(shot("page_r3.png"), page1); // right from the last page wraps to the first
+    EXPECT_EQ(shot("page_l1.png"), page3); // left from the first goes to the last
 }
 
 // The sound switch is one stored option: off on the menu's options is off in the game's options.

@@ -254,9 +254,17 @@ void ScreenShotManager::unstageMoves(const std::vector<RankMove>& moves, size_t 
 }
 
 void ScreenShotManager::clearTail(int kept) const {
+    // With the scores lost to a damaged settings file, the pictures are the player's only trace of
+    // those games: keep them beside their slots rather than delete them.
+    bool scoresLost = eng::platform().settings().startedAfresh();
     for (int n = kHighestSlot; n > kept; --n) {
         if (eng::platform().settings().contains(scoreKey(n))) removeScoreData(n);
-        if (isExistThumbFile(getSaveFileName(n))) removeThumbFile(getSaveFileName(n));
+        std::string name = getSaveFileName(n);
+        if (!isExistThumbFile(name)) continue;
+        if (scoresLost && renameThumbFile(name, name + ".kept"))
+            eng::logf("Scores lost; snapshot kept as %s.kept", name.c_str());
+        else
+            removeThumbFile(name);
     }
 }
 

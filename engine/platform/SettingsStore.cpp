@@ -22,6 +22,7 @@ void FileSettingsStore::load() {
         return;
     }
     // Keep the damaged file for whoever wants to look at it, and start afresh.
+    _startedAfresh = true;
     std::string aside = _path + ".corrupt";
     files().removeFile(aside);
     bool kept = files().renameFile(_path, aside);

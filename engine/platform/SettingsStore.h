@@ -23,6 +23,9 @@ public:
     virtual bool contains(const std::string& key) = 0;
     // Deletes the key; true when the store was persisted (also when the key was absent).
     virtual bool remove(const std::string& key) = 0;
+    // True when the stored data could not be read and the store started empty, so that data kept
+    // elsewhere under its keys (pictures named by a score key) is not taken for orphaned.
+    virtual bool startedAfresh() { return false; }
 };
 
 class FileSettingsStore : public SettingsStore {
@@ -37,6 +40,10 @@ public:
     bool setBool(const std::string& key, bool value) override;
     bool contains(const std::string& key) override;
     bool remove(const std::string& key) override;
+    bool startedAfresh() override {
+        load();
+        return _startedAfresh;
+    }
 
     const std::string& path() const { return _path; }
     // Forgets the memory copy; the next access reads the file again.
@@ -50,6 +57,7 @@ private:
     // Entries of kinds we do not understand are kept as they are, so they survive a rewrite.
     nlohmann::json _data = nlohmann::json::object();
     bool _loaded = false;
+    bool _startedAfresh = false;
 };
 
 } // namespace eng

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <set>
@@ -55,6 +56,11 @@ void onFatalSignal(int sig) {
     (void)!write(2, "\n", 1);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// Bytes the heap has handed out and not taken back: growth here is kept memory, not fragmentation.
+long heapKb() {
+    return static_cast<long>(mallinfo2().uordblks / 1024);
 }
 
 long rssKb() {
@@ -330,7 +336,8 @@ int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
                 bestSeen = std::max(bestSeen, r.value("best", 0));
                 if (played == 100) rssAt100 = rssKb();
                 if (played % 100 == 0)
-                    std::printf("bots: %ld games, best %d, rss %ld kB\n", played, bestSeen, rssKb());
+                    std::printf("bots: %ld games, best %d, rss %ld kB, heap %ld kB\n", played, bestSeen,
+                                rssKb(), heapKb());
             }
             lastState = state;
             lastProgress = h.frameCount();

@@ -101,7 +101,11 @@ std::string Files::fullPathForFilename(const std::string& name) {
 }
 
 void Files::setWritablePath(const std::string& dir) {
-    _writablePath = dir;
+    // Kept absolute: pictures saved there (the gallery's snapshots) are loaded back by full path,
+    // and a relative one would be looked up among the resources instead.
+    std::error_code ec;
+    fs::path abs = dir.empty() ? fs::path() : fs::absolute(dir, ec);
+    _writablePath = ec || abs.empty() ? dir : abs.lexically_normal().string();
     if (_writablePath.empty() || _writablePath.back() != '/') _writablePath += '/';
 }
 

@@ -58,12 +58,21 @@ void onFatalSignal(int sig) {
     std::raise(sig);
 }
 
+size_t countNodes(eng::Node* node) {
+    size_t n = 1;
+    for (eng::Node* child : node->children())
+        n += countNodes(child);
+    return n;
+}
+
 // Bytes the heap has handed out and not taken back: growth here is kept memory, not fragmentation.
 long heapKb() {
     return static_cast<long>(mallinfo2().uordblks / 1024);
 }
 
+// Resident memory once the heap has handed its free pages back, so that it shows memory held.
 long rssKb() {
+    malloc_trim(0);
     std::ifstream in("/proc/self/statm");
     long pages = 0, resident = 0;
     in >> pages >> resident;
@@ -336,8 +345,10 @@ int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
                 bestSeen = std::max(bestSeen, r.value("best", 0));
                 if (played == 100) rssAt100 = rssKb();
                 if (played % 100 == 0)
-                    std::printf("bots: %ld games, best %d, rss %ld kB, heap %ld kB\n", played, bestSeen,
-                                rssKb(), heapKb());
+                    std::printf(
+                        "bots: %ld games, best %d, rss %ld kB, heap %ld kB, textures %zu, nodes %zu\n",
+                        played, bestSeen, rssKb(), heapKb(), eng::textureCache().size(),
+                        countNodes(eng::stage().scene()));
             }
             lastState = state;
             lastProgress = h.frameCount();
@@ -367,14 +378,15 @@ int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
         if (!ok) return 1;
     }
     long rssLast = rssKb();
-    std::printf("bots (%s): seed %llu, %ld games, %ld moves, %ld gallery frames, %ld relaunches, best %d, "
-                "%llu frames, 0 failures\n  rss kB: start %ld, after 100 games %ld, last %ld\n",
-                kind == BotKind::Greedy ? "greedy" : "random", static_cast<unsigned long long>(seed), played,
-                moves, galleryVisits, relaunches, bestSeen, static_cast<unsigned long long>(h.frameCount()),
-                rssFirst, rssAt100, rssLast);
     // Growth past the first hundred games means something is kept per game.
-    if (rssAt100 && rssLast > rssAt100 + rssAt100 / 10 + 8192)
-        return h.fail("RSS grew after the first 100 games");
+    bool grew = rssAt100 && rssLast > rssAt100 + rssAt100 / 10 + 8192;
+    std::printf(
+        "bots (%s): seed %llu, %ld games, %ld moves, %ld gallery frames, %ld relaunches, best %d, "
+        "%llu frames, %d failures\n  rss kB: start %ld, after 100 games %ld, last %ld; heap in use %ld kB\n",
+        kind == BotKind::Greedy ? "greedy" : "random", static_cast<unsigned long long>(seed), played, moves,
+        galleryVisits, relaunches, bestSeen, static_cast<unsigned long long>(h.frameCount()), grew ? 1 : 0,
+        rssFirst, rssAt100, rssLast, heapKb());
+    if (grew) return h.fail("RSS grew after the first 100 games");
     return 0;
 }
 
@@ -420,6 +432,7 @@ int main(int argc, char** argv) {
     if ((events > 0) == (games > 0) || (games > 0 && bot.empty())) return usage();
     if (!runs) runs = static_cast<int>(std::clamp(events / 10000, 1L, 64L));
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
         std::signal(sig, onFatalSignal);
 

@@ -167,6 +167,7 @@ protected:
 };
 
 struct CrashCase {
+    friend void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::vector<std::pair<int, int>> stored; // slot, score
     int newScore;                            // 0: the crash hits the re-ranking at start-up
@@ -214,6 +215,7 @@ TEST_P(GalleryCrashAtEveryStep, RestartKeepsEveryCommittedRecord) {
 
     const int total = runUntilCrash(-1);
     ASSERT_GT(total, 0);
+    RecordProperty("crash_points", total);
     restart();
     EXPECT_EQ(loaded(), with);
 

@@ -247,6 +247,18 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         await shot('back.png');
     });
 
+    test('confirming the quit question ends the game with a goodbye page', async () => {
+        const yes = (await state()).buttons.find((b) => b.screen === 13 && b.id === 9);
+        assert.ok(yes, 'the quit question has its yes button');
+        const at = await toPage(yes.tap);
+        await until(async () => {
+            await page.touchscreen.tap(at.x, at.y);
+            await page.waitForTimeout(500);
+            return page.evaluate(() => getComputedStyle(document.getElementById('ended')).display !== 'none');
+        }, 'the goodbye page');
+        await shot('quit.png');
+    });
+
     test('the page reloads offline from the service worker', async () => {
         await until(() => page.evaluate(async () => {
             if (!navigator.serviceWorker.controller) return false;

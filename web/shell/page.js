@@ -25,6 +25,9 @@
         arguments: args,
         print: function (t) { console.log(t); },
         printErr: function (t) { console.warn(t); },
+        onQuit: function () {
+            document.getElementById('ended').className = 'shown';
+        },
         onFirstFrame: function () {
             hook.firstFrameTime = Module.firstFrameTime;
             loading.className = 'gone';
@@ -49,6 +52,8 @@
     load('common.js').then(function () { return load(set + '.js'); })
         .then(function () { return load('slidetown.js'); })
         .catch(function (e) { loading.textContent = String(e.message || e); });
+
+    document.getElementById('again').addEventListener('click', function () { location.reload(); });
 
     // The browser's back button: one extra history entry that we put back after each back.
     history.pushState({slidetown: true}, '');

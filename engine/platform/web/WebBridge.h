@@ -20,4 +20,6 @@ void slidetown_share(const char* text);
 void slidetown_language(char* buf, int size);
 void slidetown_show_leaderboards(const char* json);
 void slidetown_first_frame();
+// The game asked to end: a page cannot close its tab, so the page says goodbye instead.
+void slidetown_quit();
 }

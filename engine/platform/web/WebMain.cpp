@@ -109,6 +109,7 @@ private:
     bool _storageReady = false;
     bool _launched = false;
     bool _firstFrameDrawn = false;
+    bool _quit = false;
     bool _background = false;
     int _pointer = -1; // 0 the mouse, 1 a finger
     long _finger = 0;
@@ -355,6 +356,13 @@ void Runner::frame() {
         ++steps;
     }
     if (steps > 0) draw();
+    if (stage().hasEnded() && !_quit) {
+        // The quit question was confirmed: save, stop the loop, let the page take over.
+        _quit = true;
+        slidetown_storage_save_now();
+        emscripten_pause_main_loop();
+        slidetown_quit();
+    }
 }
 
 void frameThunk() {

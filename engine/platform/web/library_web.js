@@ -238,6 +238,10 @@ mergeInto(LibraryManager.library, {
         document.body.appendChild(box);
     },
 
+    slidetown_quit: function() {
+        if (Module['onQuit']) Module['onQuit']();
+    },
+
     slidetown_first_frame: function() {
         Module['firstFrameTime'] = performance.now();
         if (Module['onFirstFrame']) Module['onFirstFrame']();

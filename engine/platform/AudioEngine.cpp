@@ -61,6 +61,10 @@ int NullAudioEngine::play(const std::string& path, float) {
     }
     // Headless runs have no device; the line lets a reviewer follow what would be heard.
     log(LogLevel::Debug, "Sound: %s", path.c_str());
+    // Effects nobody waits for would pile up for the whole run: an earlier one of the same file
+    // without a call-back makes way for the new one.
+    for (int id : playbacksOf(path))
+        if (!hasFinishCallback(id)) endPlayback(id);
     return beginPlayback(path);
 }
 

@@ -48,6 +48,10 @@ protected:
     void reportFinished(int id);
     const std::string* playbackPath(int id) const;
     std::vector<int> playbacksOf(const std::string& path) const;
+    bool hasFinishCallback(int id) const {
+        auto it = _active.find(id);
+        return it != _active.end() && it->second.onFinish != nullptr;
+    }
 
 private:
     struct Active {

@@ -5,7 +5,7 @@
 // After every frame the game's invariants are checked; a failure prints the seed and event index.
 //
 //   slidetown_monkey --events N [--seed S] [--runs R] [--data-dir DIR]
-//   slidetown_monkey --bot random|greedy --games N [--seed S] [--data-dir DIR]
+//   slidetown_monkey --bot random|greedy --games N [--seed S] [--data-dir DIR] [--snapshots 0]
 #include "AppDelegate.h"
 #include "Bots.h"
 #include "Invariants.h"
@@ -58,11 +58,16 @@ void onFatalSignal(int sig) {
     std::raise(sig);
 }
 
-size_t countNodes(eng::Node* node) {
-    size_t n = 1;
+// Nodes of the tree, and the actions and timers they hold.
+struct TreeCount {
+    size_t nodes = 0, actions = 0, timers = 0;
+};
+void countTree(eng::Node* node, TreeCount& c) {
+    ++c.nodes;
+    c.actions += eng::stage().actions().countForTarget(node);
+    c.timers += eng::stage().scheduler().timerCount(node);
     for (eng::Node* child : node->children())
-        n += countNodes(child);
-    return n;
+        countTree(child, c);
 }
 
 // Bytes the heap has handed out and not taken back: growth here is kept memory, not fragmentation.
@@ -100,7 +105,10 @@ public:
         eng::Platform& p = eng::platform();
         p.setHeadless(true);
         p.setDevice(std::make_unique<eng::FixedDevice>(lang));
-        p.setGraphics(std::make_unique<eng::RendererGraphics>(*_renderer));
+        if (snapshots)
+            p.setGraphics(std::make_unique<eng::RendererGraphics>(*_renderer));
+        else
+            p.setGraphics(std::make_unique<eng::NullGraphics>());
         p.setHost(std::make_unique<eng::RecordingHost>());
         p.setAudio(std::make_unique<eng::NullAudioEngine>());
         p.setSettings(
@@ -226,6 +234,8 @@ private:
 
 public:
     bool _trace = false;
+    // Without the GPU's snapshots no game reaches the gallery (to tell its memory from the rest).
+    bool snapshots = true;
 };
 
 // A visible button of a screen in the report, or none.
@@ -344,18 +354,23 @@ int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
                 ++played;
                 bestSeen = std::max(bestSeen, r.value("best", 0));
                 if (played == 100) rssAt100 = rssKb();
-                if (played % 100 == 0)
-                    std::printf(
-                        "bots: %ld games, best %d, rss %ld kB, heap %ld kB, textures %zu, nodes %zu\n",
-                        played, bestSeen, rssKb(), heapKb(), eng::textureCache().size(),
-                        countNodes(eng::stage().scene()));
+                if (played % 100 == 0) {
+                    TreeCount tree;
+                    countTree(eng::stage().scene(), tree);
+                    std::printf("bots: %ld games, best %d, rss %ld kB, heap %ld kB, textures %zu, nodes %zu, "
+                                "actions %zu, timers %zu\n",
+                                played, bestSeen, rssKb(), heapKb(), eng::textureCache().size(), tree.nodes,
+                                tree.actions, tree.timers);
+                }
             }
             lastState = state;
             lastProgress = h.frameCount();
             resultShown = false;
         }
-        if (h.frameCount() - lastProgress > 60 * 60 * 30)
-            return h.fail("no progress for 30 minutes of game time");
+        if (h.frameCount() - lastProgress > 60 * 60 * 30) {
+            h.fail("no progress for 30 minutes of game time");
+            return 1;
+        }
 
         int front = frontScreen(r);
         if (front == 11) ++galleryVisits;
@@ -386,7 +401,10 @@ int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
         kind == BotKind::Greedy ? "greedy" : "random", static_cast<unsigned long long>(seed), played, moves,
         galleryVisits, relaunches, bestSeen, static_cast<unsigned long long>(h.frameCount()), grew ? 1 : 0,
         rssFirst, rssAt100, rssLast, heapKb());
-    if (grew) return h.fail("RSS grew after the first 100 games");
+    if (grew) {
+        h.fail("RSS grew after the first 100 games");
+        return 1;
+    }
     return 0;
 }
 
@@ -404,7 +422,7 @@ int main(int argc, char** argv) {
     long events = 0, games = 0;
     int runs = 0;
     std::string dataDir, bot;
-    bool trace = false;
+    bool trace = false, snapshots = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -420,6 +438,8 @@ int main(int argc, char** argv) {
             games = n;
         else if (a == "--runs" && number && n > 0)
             runs = static_cast<int>(n);
+        else if (a == "--snapshots")
+            snapshots = v != "0";
         else if (a == "--trace")
             trace = v == "1";
         else if (a == "--data-dir")
@@ -455,6 +475,7 @@ int main(int argc, char** argv) {
                                 : " --events " + std::to_string(events) + " --runs " + std::to_string(runs));
     h.setReplay(replay);
     h._trace = trace;
+    h.snapshots = snapshots;
     if (!h.open()) {
         std::fprintf(stderr, "slidetown_monkey: no offscreen GL context\n");
         return 1;

@@ -10,7 +10,7 @@ targets=("$@")
 ((${#targets[@]})) || targets=(plist settings image gallery)
 
 cmake --preset fuzz -S "$root" >/dev/null
-cmake --build "$root/build/fuzz" --target fuzzers -j "$(nproc)" >/dev/null
+cmake --build "$root/build/fuzz" --target fuzzers -j "${JOBS:-$(nproc)}" >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0

@@ -231,7 +231,10 @@ bool ScreenShotManager::commitMoves(const std::vector<RankMove>& moves) const {
             eng::logf("Gallery picture of slot %d is missing.", m->slot);
             continue;
         }
-        if (getSavedScore(m->slot) != m->score) saveScore(m->slot, m->score);
+        // A key that could not be written would pair the picture with another game's score: keep the
+        // journal so that the next start writes it again.
+        if (getSavedScore(m->slot) != m->score)
+            ok = eng::platform().settings().setInt(scoreKey(m->slot), m->score) && ok;
     }
     for (const auto& m : moves) {
         if (m.slot > 0) continue;

@@ -33,6 +33,7 @@ public:
         if (crashDue() && tornWrites)
             std::ofstream(path + ".tmp", std::ios::binary) << data.substr(0, data.size() / 2);
         tick();
+        if (settingsReadOnly && path.ends_with("settings.json")) return false;
         return Files::writeFileAtomic(path, data);
     }
     bool renameFile(const std::string& from, const std::string& to) override {
@@ -50,6 +51,7 @@ public:
 
     int crashAt = -1; // index of the operation that crashes; -1: none
     bool tornWrites = false;
+    bool settingsReadOnly = false; // writes of the settings file fail (without a crash)
     int ops = 0;
 
 private:
@@ -284,6 +286,20 @@ INSTANTIATE_TEST_SUITE_P(
                     CrashCase{"GapsClosedAtStartUp", {{1, 100}, {3, 500}, {4, 50}, {9, 70}}, 0, false, true},
                     CrashCase{"TornWrites", {{1, 300}, {2, 200}, {4, 100}}, 250, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Score keys that cannot be written while the pictures move: the next start pairs every picture
+// with its own score again.
+TEST_F(GalleryCrash, UnwritableSettingsDuringRankingAreMendedAtTheNextStart) {
+    store({{1, 300}, {2, 200}, {3, 100}});
+    restart();
+    auto f = std::make_unique<FaultFiles>();
+    f->settingsReadOnly = true;
+    restart(std::move(f));
+    graphics->score = 250;
+    gallery->updateRecord(250, city.get());
+    restart();
+    EXPECT_EQ(loaded(), (Games{300, 250, 200, 100}));
+}
 
 // A real process killed at random moments while it records games: every restart finds a consistent
 // gallery that never shrank and whose scores never fell.

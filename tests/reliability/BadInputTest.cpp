@@ -66,7 +66,7 @@ std::string randomBytes(size_t n, unsigned seed) {
 class DamagedInstall {
 public:
     explicit DamagedInstall(const std::string& name)
-        : _root(fs::temp_directory_path() / ("slidetown_bad_" + name)) {
+        : _root(fs::temp_directory_path() / ("slidetown_bad_" + name + "_" + std::to_string(::getpid()))) {
         fs::remove_all(_root);
         fs::create_directories(_root);
         fs::create_hard_link(SLIDETOWN_BINARY, _root / "slidetown");

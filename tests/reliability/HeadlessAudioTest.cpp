@@ -7,9 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 TEST(HeadlessAudio, ReplayedEffectsDoNotPileUpButAwaitedOnesStay) {
-    auto dir = std::filesystem::temp_directory_path() / "slidetown_headless_audio";
+    auto dir =
+        std::filesystem::temp_directory_path() / ("slidetown_headless_audio_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "res/sounds");
     for (const char* name : {"move.mp3", "music_1.mp3"})
         std::ofstream(dir / "res/sounds" / name) << "x";

@@ -81,32 +81,20 @@ void HudLayer::createBannerNodes() {
 }
 
 void HudLayer::removeTitleNode() {
-    if (!_titleNode) return;
-    _titleNode->removeFromParent();
-    _titleNode = nullptr;
+    removeNode(_titleNode);
 }
 
 void HudLayer::removePlaneNode() {
-    if (!_planeNode) return;
-    _planeNode->removeFromParent();
-    _planeNode = nullptr;
+    removeNode(_planeNode);
 }
 
 void HudLayer::removeOverlayNode() {
-    if (!_overlayNode) return;
-    _overlayNode->removeFromParent();
-    _overlayNode = nullptr;
+    removeNode(_overlayNode);
 }
 
 void HudLayer::removeBannerNodes() {
-    if (_clearNode) {
-        _clearNode->removeFromParent();
-        _clearNode = nullptr;
-    }
-    if (_noMoreMovesNode) {
-        _noMoreMovesNode->removeFromParent();
-        _noMoreMovesNode = nullptr;
-    }
+    removeNode(_clearNode);
+    removeNode(_noMoreMovesNode);
 }
 
 void HudLayer::showTitle() {

@@ -164,24 +164,14 @@ void LevelUpLayer::showCommentNode() {
 }
 
 void LevelUpLayer::removeFrameNode() {
-    if (_frameNode) {
-        _frameNode->removeFromParent();
-        _frameNode = nullptr;
-    }
-    if (_overlayNode) {
-        _overlayNode->removeFromParent();
-        _overlayNode = nullptr;
-    }
+    removeNode(_frameNode);
+    removeNode(_overlayNode);
 }
 
 void LevelUpLayer::removeTitleNode() {
-    if (!_titleNode) return;
-    _titleNode->removeFromParent();
-    _titleNode = nullptr;
+    removeNode(_titleNode);
 }
 
 void LevelUpLayer::removeCommentNode() {
-    if (!_commentNode) return;
-    _commentNode->removeFromParent();
-    _commentNode = nullptr;
+    removeNode(_commentNode);
 }

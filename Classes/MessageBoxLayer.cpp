@@ -98,31 +98,17 @@ void MessageBoxLayer::createTwoButton(int type1, int type2) {
 }
 
 void MessageBoxLayer::removeFrameNode() {
-    if (_frameNode) {
-        _frameNode->removeFromParent();
-        _frameNode = nullptr;
-    }
-    if (_overlayNode) {
-        _overlayNode->removeFromParent();
-        _overlayNode = nullptr;
-    }
+    removeNode(_frameNode);
+    removeNode(_overlayNode);
 }
 
 void MessageBoxLayer::removeMessageNode() {
-    if (!_messageNode) return;
-    _messageNode->removeFromParent();
-    _messageNode = nullptr;
+    removeNode(_messageNode);
 }
 
 void MessageBoxLayer::removeButtonNodes() {
-    if (_button2) {
-        _button2->removeFromParent();
-        _button2 = nullptr;
-    }
-    if (_button1) {
-        _button1->removeFromParent();
-        _button1 = nullptr;
-    }
+    removeNode(_button2);
+    removeNode(_button1);
 }
 
 void MessageBoxLayer::onShowDone() {

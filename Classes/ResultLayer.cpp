@@ -157,14 +157,8 @@ void ResultLayer::createFireworksNode() {
 }
 
 void ResultLayer::removeFrameNode() {
-    if (_frameNode) {
-        _frameNode->removeFromParent();
-        _frameNode = nullptr;
-    }
-    if (_overlayNode) {
-        _overlayNode->removeFromParent();
-        _overlayNode = nullptr;
-    }
+    removeNode(_frameNode);
+    removeNode(_overlayNode);
 }
 
 void ResultLayer::removeButtonNodes() {
@@ -183,20 +177,12 @@ void ResultLayer::removeScoreNodes() {
 }
 
 void ResultLayer::removeTitleNode() {
-    if (!_titleNode) return;
-    _titleNode->removeFromParent();
-    _titleNode = nullptr;
+    removeNode(_titleNode);
 }
 
 void ResultLayer::removeFireworksNode() {
-    if (_fireworks2) {
-        _fireworks2->removeFromParent();
-        _fireworks2 = nullptr;
-    }
-    if (_fireworks1) {
-        _fireworks1->removeFromParent();
-        _fireworks1 = nullptr;
-    }
+    removeNode(_fireworks2);
+    removeNode(_fireworks1);
 }
 
 void ResultLayer::onShowDone() {

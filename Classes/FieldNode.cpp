@@ -1,5 +1,7 @@
 #include "FieldNode.h"
 
+#include "GamePicture.h"
+
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
@@ -62,19 +64,11 @@ std::string FieldNode::getPathPrefix() const {
 
 void FieldNode::createFieldNode(FieldType type) {
     removeFieldNode();
-    std::string path = getPathPrefix() + getFileName(type);
-    // Kinds without a file name fail this check too, so they log like any missing picture.
-    if (!*getFileName(type) || !eng::files().isResourceFile(path)) {
-        eng::logf("Could not found field file : %s", path.c_str());
-        return;
-    }
-    auto sprite = eng::Sprite::create(path);
+    // Kinds without a file name give the bare folder, which is no file: they log like any missing
+    // picture. Top centre on the cell's top centre: taller pictures reach down below the cell.
+    auto sprite = GamePicture::createFitted(getPathPrefix() + getFileName(type), contentSize(), {0.5f, 1.0f},
+                                            "Could not found field file : %s");
     if (!sprite) return;
-    eng::Size cs = contentSize();
-    sprite->setAnchorPoint({0.5f, 1.0f});
-    if (sprite->contentSize().width > 0) sprite->setScale(cs.width / sprite->contentSize().width);
-    // Top centre on the cell's top centre: taller pictures reach down below the cell.
-    sprite->setPosition(cs.width * 0.5f, cs.height);
     _sprite = addChild(std::move(sprite));
 }
 

@@ -1,5 +1,7 @@
 #include "FireWorksNode.h"
 
+#include "GamePicture.h"
+
 #include "AudioManager.h"
 
 #include "engine/core/Actions.h"
@@ -20,17 +22,9 @@ void FireWorksNode::initialize() {
 
 void FireWorksNode::createBaseNode() {
     removeBaseNode();
-    const char* name = "effects/fireworks/frame_1.png";
-    if (!eng::files().isResourceFile(name)) {
-        eng::logf("Could not found file : %s", name);
-        return;
-    }
-    auto picture = eng::Sprite::create(name);
+    auto picture = GamePicture::createFitted("effects/fireworks/frame_1.png", contentSize(), {0.5f, 0.5f},
+                                             "Could not found file : %s");
     if (!picture) return;
-    eng::Size cs = contentSize();
-    picture->setAnchorPoint({0.5f, 0.5f});
-    if (picture->contentSize().width > 0) picture->setScale(cs.width / picture->contentSize().width);
-    picture->setPosition(cs.width * 0.5f, cs.height * 0.5f);
     picture->setOpacity(0);
     _baseNode = addChild(std::move(picture));
 }

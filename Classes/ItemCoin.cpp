@@ -1,5 +1,7 @@
 #include "ItemCoin.h"
 
+#include "GamePicture.h"
+
 #include "engine/core/Actions.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -12,17 +14,9 @@ void ItemCoin::initialize(ITEMTYPE type) {
 
 void ItemCoin::createBaseNode() {
     removeBaseNode();
-    const char* name = "items/coin/1.png";
-    if (!eng::files().isResourceFile(name)) {
-        eng::logf("Could not found file : %s", name);
-        return;
-    }
-    auto picture = eng::Sprite::create(name);
+    auto picture = GamePicture::createFitted("items/coin/1.png", contentSize(), {0.5f, 0.5f},
+                                             "Could not found file : %s");
     if (!picture) return;
-    eng::Size cs = contentSize();
-    picture->setAnchorPoint({0.5f, 0.5f});
-    if (picture->contentSize().width > 0) picture->setScale(cs.width / picture->contentSize().width);
-    picture->setPosition(cs.width * 0.5f, cs.height * 0.5f);
     _baseNode = addChild(std::move(picture));
 }
 

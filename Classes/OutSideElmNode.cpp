@@ -1,5 +1,7 @@
 #include "OutSideElmNode.h"
 
+#include "GamePicture.h"
+
 #include "engine/core/Actions.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -37,17 +39,9 @@ std::string OutSideElmNode::getFrameName(NODETYPE type) {
 
 void OutSideElmNode::createBaseNode(NODETYPE type) {
     removeBaseNode();
-    std::string name = getFrameName(type);
-    if (name.empty() || !eng::files().isResourceFile(name)) {
-        eng::logf("Could not found outside element frame file : %s", name.c_str());
-        return;
-    }
-    auto picture = eng::Sprite::create(name);
+    auto picture = GamePicture::createFitted(getFrameName(type), contentSize(), {0.5f, 0.0f},
+                                             "Could not found outside element frame file : %s");
     if (!picture) return;
-    eng::Size cs = contentSize();
-    picture->setAnchorPoint({0.5f, 0.0f});
-    if (picture->contentSize().width > 0) picture->setScale(cs.width / picture->contentSize().width);
-    picture->setPosition(cs.width * 0.5f, 0);
     _baseNode = addChild(std::move(picture));
 
     float s = _baseNode->scaleY();

@@ -1,5 +1,7 @@
 #include "VehicleNode.h"
 
+#include "GamePicture.h"
+
 #include "engine/core/Actions.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -43,17 +45,9 @@ std::string VehicleNode::getFrameName(VehicleType type, VehicleDir dir) {
 }
 
 void VehicleNode::createVehicleNode() {
-    std::string name = getFrameName(_type, _dir);
-    if (!eng::files().isResourceFile(name)) {
-        eng::logf("Could not found vehicle file : %s.", name.c_str());
-        return;
-    }
-    auto picture = eng::Sprite::create(name);
+    auto picture = GamePicture::createFitted(getFrameName(_type, _dir), contentSize(), {0.5f, 0.5f},
+                                             "Could not found vehicle file : %s.");
     if (!picture) return;
-    eng::Size cs = contentSize();
-    picture->setAnchorPoint({0.5f, 0.5f});
-    if (picture->contentSize().width > 0) picture->setScale(cs.width / picture->contentSize().width);
-    picture->setPosition(cs.width * 0.5f, cs.height * 0.5f);
     _picture = addChild(std::move(picture));
 }
 

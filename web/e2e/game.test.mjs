@@ -67,7 +67,14 @@ async function until(fn, what, timeout = 20000) {
     for (;;) {
         const v = await fn();
         if (v) return v;
-        if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+        if (Date.now() > end) {
+            // What the page showed when it gave up, for whoever reads the failure.
+            const name = 'timeout-' + what.replace(/[^a-z0-9]+/gi, '-');
+            await page.screenshot({path: join(outDir, name + '.png')}).catch(() => {});
+            const last = await page.evaluate(() => window.slidetown && window.slidetown.state()).catch(() => null);
+            writeFileSync(join(outDir, name + '.json'), JSON.stringify(last, null, 1) + '\n');
+            throw new Error('timed out waiting for ' + what);
+        }
         await page.waitForTimeout(100);
     }
 }
@@ -131,10 +138,12 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         console.log(`first frame after ${firstFrame.toFixed(0)} ms`);
         let s = await state();
         assert.ok(s.screens.some((l) => l.type === kMenuScreen && l.display), 'menu shown');
+        // The menu takes its buttons only once its opening animation is over, and they move during
+        // it, so where to tap is read after it.
+        await page.waitForTimeout(2500);
+        s = await state();
         const start = s.buttons.find((b) => b.screen === kMenuScreen && b.id === kStartButton);
         assert.ok(start, 'start button listed');
-        // The menu takes its buttons only once its opening animation is over.
-        await page.waitForTimeout(2500);
         await shot('menu.png');
 
         // A touch that has only begun is no gesture; its end is.
@@ -214,14 +223,11 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         assert.deepEqual({best: s.best, gallery: s.gallery}, saved);
 
         // The trophy lists the local leaderboards in a page overlay, with the finished game in it.
-        const trophy = (await until(async () => {
-            const st = await state();
-            return st.screens.some((l) => l.type === kMenuScreen) && st;
-        }, 'the menu')).buttons.find((b) => b.screen === kMenuScreen && b.id === kLeaderboardButton);
-        assert.ok(trophy, 'leaderboard button listed');
+        await until(async () => (await state()).screens.some((l) => l.type === kMenuScreen), 'the menu');
         await page.waitForTimeout(2500);
+        const trophy = (await state()).buttons.find((b) => b.screen === kMenuScreen && b.id === kLeaderboardButton);
+        assert.ok(trophy, 'leaderboard button listed');
         await shot('restarted.png');
-        // The menu takes its buttons only once its opening animation is over.
         const at = await toPage(trophy.tap);
         await until(async () => {
             await page.touchscreen.tap(at.x, at.y);

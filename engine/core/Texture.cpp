@@ -24,6 +24,9 @@ std::function<void(uint32_t)> Texture::onRelease;
 Texture::Texture(std::string key, Image image)
     : _key(std::move(key)), _image(std::move(image)), _width(_image.width), _height(_image.height) {}
 
+Texture::Texture(std::string key, int width, int height)
+    : _key(std::move(key)), _width(width), _height(height) {}
+
 Texture::~Texture() {
     if (_page) _page->release(_slot);
     if (gpu.id && onRelease) onRelease(gpu.id);
@@ -38,7 +41,8 @@ void Texture::replace(Image image) {
     _width = _image.width;
     _height = _image.height;
     _fullUpload = true;
-    _dirty = {};
+    _pieces.clear();
+    _piecePixels = 0;
     ++_version;
 }
 
@@ -49,18 +53,46 @@ Rect Texture::pageMapping() const {
 }
 
 void Texture::writeRegion(int x, int y, const Image& src) {
-    int w = std::min(src.width, _image.width - x), h = std::min(src.height, _image.height - y);
+    int w = std::min(src.width, _width - x), h = std::min(src.height, _height - y);
     if (x < 0 || y < 0 || w <= 0 || h <= 0) return;
-    for (int row = 0; row < h; ++row)
-        std::memcpy(_image.at(x, y + row), src.at(0, row), static_cast<size_t>(w) * 4);
-    _dirty.add({x, y, x + w, y + h});
     ++_version;
+    if (!_image.empty()) {
+        // Still waiting for its first upload as a whole: write straight into it.
+        for (int row = 0; row < h; ++row)
+            std::memcpy(_image.at(x, y + row), src.at(0, row), static_cast<size_t>(w) * 4);
+        return;
+    }
+    Piece piece{x, y, Image::blank(w, h)};
+    for (int row = 0; row < h; ++row)
+        std::memcpy(piece.pixels.at(0, row), src.at(0, row), static_cast<size_t>(w) * 4);
+    // A piece hides the earlier pieces it covers (a label redrawn in its slot).
+    std::erase_if(_pieces, [&](const Piece& p) {
+        bool covered =
+            p.x >= x && p.y >= y && p.x + p.pixels.width <= x + w && p.y + p.pixels.height <= y + h;
+        if (covered) _piecePixels -= static_cast<size_t>(p.pixels.width) * p.pixels.height;
+        return covered;
+    });
+    _piecePixels += static_cast<size_t>(w) * h;
+    _pieces.push_back(std::move(piece));
+    // Without a renderer to take them, pieces would pile up: a picture not yet created on the GPU
+    // becomes one whole image again instead.
+    if (_fullUpload && _piecePixels > static_cast<size_t>(_width) * _height / 4) {
+        _image = Image::blank(_width, _height);
+        for (const Piece& p : _pieces)
+            for (int row = 0; row < p.pixels.height; ++row)
+                std::memcpy(_image.at(p.x, p.y + row), p.pixels.at(0, row),
+                            static_cast<size_t>(p.pixels.width) * 4);
+        _pieces.clear();
+        _piecePixels = 0;
+    }
 }
 
 void Texture::markUploaded() {
     gpu.version = _version;
     _fullUpload = false;
-    _dirty = {};
+    _image = Image{};
+    _pieces.clear();
+    _piecePixels = 0;
 }
 
 std::shared_ptr<Texture> Texture::white() {

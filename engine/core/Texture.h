@@ -1,7 +1,8 @@
-// A picture the renderer can draw. The engine core keeps the decoded pixels; the renderer uploads them
-// on first use (and again when `version` changes, only the changed region when it can) and keeps its
-// own handle in `gpu`. A small picture may live in an atlas page (TextureAtlas.h): it then keeps no
-// pixels of its own and draws from page() through pageUv().
+// A picture the renderer can draw. The engine core holds the decoded pixels only until the renderer
+// has them: it uploads on first use (and again when `version` changes, only the written pieces when
+// it can), keeps its own handle in `gpu`, and the CPU copy is let go. A small picture may live in an
+// atlas page (TextureAtlas.h): it then keeps no pixels of its own and draws from page() through
+// pageUv().
 #pragma once
 
 #include "engine/core/Image.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace eng {
 
@@ -26,6 +28,8 @@ struct PixelRegion {
 class Texture {
 public:
     Texture(std::string key, Image image);
+    // A picture of width × height transparent pixels, filled through writeRegion (atlas pages).
+    Texture(std::string key, int width, int height);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -33,8 +37,8 @@ public:
     const std::string& key() const { return _key; }
     int pixelWidth() const { return _width; }
     int pixelHeight() const { return _height; }
-    // The CPU copy; kept so the picture can be drawn again after a lost context. Empty for a picture
-    // packed in an atlas page (the page holds the pixels).
+    // Pixels waiting for the renderer's full upload; empty once it has them, and for a picture packed
+    // in an atlas page (the page holds the pixels).
     const Image& image() const { return _image; }
     // Replaces the pixels (labels redraw their text this way).
     void replace(Image image);
@@ -60,12 +64,18 @@ public:
     const Rect& whiteUv() const { return _whiteUv; }
 
     // --- upload bookkeeping (for the renderer) ---
-    // Copies src into the pixels at (x, y) and remembers the region for a partial upload.
+    // Pixels written at (x, y), kept until the renderer has sent them.
+    struct Piece {
+        int x = 0, y = 0;
+        Image pixels;
+    };
+    // Writes src at (x, y), cut to the picture.
     void writeRegion(int x, int y, const Image& src);
-    // True when the next upload must send the whole picture; else dirtyRegion() is what changed.
+    // True when the next upload must create the whole picture: from image(), or transparent when
+    // image() is empty; pieces() are then drawn over it in order.
     bool needsFullUpload() const { return _fullUpload; }
-    const PixelRegion& dirtyRegion() const { return _dirty; }
-    // The renderer has the current pixels.
+    const std::vector<Piece>& pieces() const { return _pieces; }
+    // The renderer has the current pixels: the CPU copy and the pieces are let go.
     void markUploaded();
 
     // Renderer-owned state: GL name and the version uploaded.
@@ -89,7 +99,8 @@ private:
     uint32_t _version = 1;
     bool _fullUpload = true;
     bool _packOnUse = false;
-    PixelRegion _dirty;
+    std::vector<Piece> _pieces;
+    size_t _piecePixels = 0;
 
     std::shared_ptr<AtlasPage> _page;
     Texture* _pageTexture = nullptr;

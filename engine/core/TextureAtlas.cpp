@@ -50,7 +50,7 @@ Image crop(const Image& img, const PixelRegion& r) {
 } // namespace
 
 AtlasPage::AtlasPage(int size)
-    : _texture("<atlas>", Image::blank(size, size)), _size(size), _skyline{{0, 0, size}} {}
+    : _texture("<atlas>", size, size), _size(size), _skyline{{0, 0, size}} {}
 
 PixelRegion AtlasPage::allocate(int w, int h) {
     if (w <= 0 || h <= 0 || w > _size || h > _size) return {};

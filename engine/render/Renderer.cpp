@@ -146,26 +146,33 @@ void Renderer::beginFrame(int x, int y, int width, int height, Color4B clear) {
 
 void Renderer::upload(Texture* tex) {
     const Image& img = tex->image();
+    int w = tex->pixelWidth(), h = tex->pixelHeight();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (tex->gpu.id == 0 || tex->needsFullUpload()) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     img.pixels.data());
-        gTextureBytes[tex->gpu.id] = static_cast<size_t>(img.width) * img.height * 4;
-        _stats.uploadedPixels += img.width * img.height;
-    } else {
-        // GLES 2 has no row length for unpacking: send the changed rows whole, as one strip.
-        const PixelRegion& r = tex->dirtyRegion();
-        if (!r.empty()) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, r.y0, img.width, r.y1 - r.y0, GL_RGBA, GL_UNSIGNED_BYTE,
-                            img.at(0, r.y0));
-            _stats.uploadedPixels += img.width * (r.y1 - r.y0);
+        if (!img.empty()) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+            _stats.uploadedPixels += w * h;
+        } else {
+            // GLES 2 leaves a texture made without data undefined: clear it, a strip at a time.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            constexpr int kStrip = 32;
+            std::vector<uint8_t> zeros(static_cast<size_t>(w) * kStrip * 4, 0);
+            for (int y = 0; y < h; y += kStrip)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, std::min(kStrip, h - y), GL_RGBA, GL_UNSIGNED_BYTE,
+                                zeros.data());
         }
+        gTextureBytes[tex->gpu.id] = static_cast<size_t>(w) * h * 4;
+    }
+    for (const Texture::Piece& p : tex->pieces()) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.pixels.width, p.pixels.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, p.pixels.pixels.data());
+        _stats.uploadedPixels += p.pixels.width * p.pixels.height;
     }
     tex->markUploaded();
 }
 
 bool Renderer::bindTexture(Texture* tex) {
-    if (!tex || tex->image().empty()) return false;
+    if (!tex || tex->pixelWidth() <= 0 || tex->pixelHeight() <= 0) return false;
     if (gTextureDeleted) {
         gTextureDeleted = false;
         _boundId = 0;

@@ -20,10 +20,19 @@ Image pattern(int w, int h, int margin, uint8_t seed) {
     return img;
 }
 
+// The page as the renderer would hold it: its pixels, or transparency, with the pieces written since.
+Image pageImage(Texture& t) {
+    Texture& page = *t.page();
+    Image img = page.image().empty() ? Image::blank(page.pixelWidth(), page.pixelHeight()) : page.image();
+    for (const Texture::Piece& p : page.pieces())
+        for (int y = 0; y < p.pixels.height; ++y)
+            std::copy_n(p.pixels.at(0, y), p.pixels.width * 4, img.at(p.x, p.y + y));
+    return img;
+}
+
 // The page pixel a picture coordinate (pixel centre) maps to.
-const uint8_t* pagePixel(Texture& t, float px, float py) {
+const uint8_t* pagePixel(const Image& page, Texture& t, float px, float py) {
     Rect m = t.pageMapping();
-    const Image& page = t.page()->image();
     float u = m.minX() + (px + 0.5f) / t.pixelWidth() * m.size.width;
     float v = m.minY() + (py + 0.5f) / t.pixelHeight() * m.size.height;
     return page.at(static_cast<int>(u * page.width), static_cast<int>(v * page.height));
@@ -42,7 +51,9 @@ TEST(TextureAtlas, EveryPictureKeepsItsPixelsAndSizeAtItsUvs) {
         EXPECT_EQ(tex->pixelHeight(), img.height);
         packed.emplace_back(std::move(img), std::move(tex));
     }
+    Image page = pageImage(*packed.front().second);
     for (auto& [img, tex] : packed) {
+        ASSERT_EQ(tex->page(), packed.front().second->page()) << "forty small pictures share one page";
         Rect t = tex->trimUv();
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
@@ -51,7 +62,7 @@ TEST(TextureAtlas, EveryPictureKeepsItsPixelsAndSizeAtItsUvs) {
                     EXPECT_EQ(img.at(x, y)[3], 0) << tex->key() << " cut off a visible pixel";
                     continue;
                 }
-                const uint8_t* p = pagePixel(*tex, static_cast<float>(x), static_cast<float>(y));
+                const uint8_t* p = pagePixel(page, *tex, static_cast<float>(x), static_cast<float>(y));
                 ASSERT_TRUE(std::equal(p, p + 4, img.at(x, y))) << tex->key() << " at " << x << "," << y;
             }
     }
@@ -63,7 +74,8 @@ TEST(TextureAtlas, EdgesAreRepeatedIntoTheGutterAndTooLargePicturesStayAlone) {
     auto tex = atlas.pack("edge", img);
     ASSERT_TRUE(tex);
     // Just outside the right edge reads the edge pixel, as clamping would.
-    const uint8_t* out = pagePixel(*tex, 8.0f, 3.0f);
+    Image page = pageImage(*tex);
+    const uint8_t* out = pagePixel(page, *tex, 8.0f, 3.0f);
     EXPECT_TRUE(std::equal(out, out + 4, img.at(7, 3)));
     EXPECT_FALSE(atlas.pack("big", Image::blank(TextureAtlas::kPageSize, 8)));
 }
@@ -80,7 +92,8 @@ TEST(TextureAtlas, SlotsOfDeadPicturesAreReusedAndLabelsMoveWhenTheyGrow) {
 
     again->replace(pattern(300, 40, 0, 4));
     EXPECT_EQ(again->pixelWidth(), 300);
-    const uint8_t* p = pagePixel(*again, 299, 39);
+    Image page = pageImage(*again);
+    const uint8_t* p = pagePixel(page, *again, 299, 39);
     Image want = pattern(300, 40, 0, 4);
     EXPECT_TRUE(std::equal(p, p + 4, want.at(299, 39)));
     EXPECT_NE(again->pageUv(), where);

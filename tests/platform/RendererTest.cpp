@@ -199,6 +199,7 @@ TEST_F(RendererTest, TexturesUploadLazilyFollowTheirVersionAndAreDeletedWithTheT
     uint32_t id = tex->gpu.id;
     EXPECT_NE(id, 0u);
     EXPECT_TRUE(pixelNear(*img, 1, 1, {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(tex->image().empty()) << "the CPU copy is let go once the GPU has it";
 
     // New pixels reach the GPU on the next draw.
     Image green = Image::blank(4, 4);
@@ -215,6 +216,34 @@ TEST_F(RendererTest, TexturesUploadLazilyFollowTheirVersionAndAreDeletedWithTheT
     Stage::reset(); // destroys removed nodes
     tex.reset();
     EXPECT_FALSE(glIsTexture(id));
+}
+
+TEST_F(RendererTest, AtlasPagesTakeNewPiecesAfterTheirFirstUploadAndKeepNoCopy) {
+    auto red = solid("red", {255, 0, 0, 255});
+    auto blue = solid("blue", {0, 0, 255, 255});
+    red->setPackOnUse(true);
+    blue->setPackOnUse(true);
+    Node root;
+    auto* a = root.addChild(Sprite::createWithTexture(red));
+    auto* b = root.addChild(Sprite::createWithTexture(blue));
+    a->setAnchorPoint({0, 0});
+    b->setAnchorPoint({0, 0});
+    b->setPosition({4, 0});
+    auto img = render(root, {0, 0, 8, 4});
+    ASSERT_TRUE(img);
+    ASSERT_TRUE(red->isPacked() && blue->isPacked());
+    ASSERT_EQ(red->page(), blue->page());
+    EXPECT_TRUE(pixelNear(*img, 1, 1, {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixelNear(*img, 5, 1, {0, 0, 255, 255}, 0));
+    EXPECT_TRUE(red->page()->image().empty() && red->page()->pieces().empty());
+
+    // New pixels for one picture reach the page already on the GPU; the other keeps its own.
+    red->replace(solid("g", {0, 255, 0, 255})->image());
+    img = render(root, {0, 0, 8, 4});
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 1, 1, {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(pixelNear(*img, 5, 1, {0, 0, 255, 255}, 0));
+    EXPECT_TRUE(red->page()->pieces().empty());
 }
 
 TEST_F(RendererTest, NodeSnapshotCropsToWhatItDrawsAndRoundTripsThroughPngWithAlpha) {

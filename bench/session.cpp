@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include "AudioManager.h"
+#include "ButtonBase.h"
 #include "CityData.h"
 #include "CityManager.h"
 #include "GameManager.h"
@@ -91,8 +92,16 @@ int main() {
     frame(game, target, list, &firstCpu);
     double firstDrawMs = msSince(t); // labels rasterised, pictures packed and uploaded
     double firstFrameMs = msSince(launched);
+    // The menu is interactive once its buttons have popped in to their full size: before that they
+    // take touches, but at a place and size the player cannot yet see.
+    auto menuSettled = [&] {
+        if (!game.board() || game.board()->getButtons().empty()) return false;
+        for (auto& [id, button] : game.board()->getButtons())
+            if (button->runningActionCount() > 0) return false;
+        return true;
+    };
     int menuFrames = 1;
-    while (menuFrames < 600 && (!game.board() || game.board()->getButtons().empty())) {
+    while (menuFrames < 600 && !menuSettled()) {
         frame(game, target, list);
         ++menuFrames;
     }

@@ -76,7 +76,7 @@ Image Image::blank(int w, int h) {
     return img;
 }
 
-std::optional<Image> decodeImage(const std::string& data, const std::string& what) {
+std::optional<ImageSize> probeImage(const std::string& data, const std::string& what) {
     if (data.size() < 8 || data.size() > (1u << 30)) {
         log(LogLevel::Warning, "Unreadable image (%zu bytes): %s", data.size(), what.c_str());
         return std::nullopt;
@@ -104,6 +104,14 @@ std::optional<Image> decodeImage(const std::string& data, const std::string& wha
         log(LogLevel::Warning, "Image size %dx%d out of range: %s", w, h, what.c_str());
         return std::nullopt;
     }
+    return ImageSize{w, h};
+}
+
+std::optional<Image> decodeImage(const std::string& data, const std::string& what) {
+    if (!probeImage(data, what)) return std::nullopt;
+    auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
+    int len = static_cast<int>(data.size());
+    int w = 0, h = 0, comp = 0;
     stbi_uc* decoded = stbi_load_from_memory(bytes, len, &w, &h, &comp, 4);
     if (!decoded) {
         log(LogLevel::Warning, "Image could not be decoded (%s): %s", stbi_failure_reason(), what.c_str());

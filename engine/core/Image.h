@@ -23,8 +23,16 @@ struct Image {
 
 constexpr int kMaxImageSide = 4096;
 
-// Decodes PNG or JPEG data; anything else, or a side above kMaxImageSide, gives nullopt and a log line
-// naming `what`.
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Reads the size of PNG or JPEG data and checks what can be checked without decoding; anything else,
+// or a side above kMaxImageSide, gives nullopt and a log line naming `what`.
+std::optional<ImageSize> probeImage(const std::string& data, const std::string& what);
+// Decodes PNG or JPEG data; nullopt and a log line naming `what` where probeImage refuses it or the
+// pixels turn out damaged.
 std::optional<Image> decodeImage(const std::string& data, const std::string& what);
 // Encodes as PNG; empty on failure. Level 1–9 trades size against speed.
 std::string encodePng(const Image& image, int compressionLevel = 6);

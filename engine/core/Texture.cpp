@@ -27,6 +27,22 @@ Texture::Texture(std::string key, Image image)
 Texture::Texture(std::string key, int width, int height)
     : _key(std::move(key)), _width(width), _height(height) {}
 
+Texture::Texture(std::string key, ImageSize size, std::string encoded)
+    : _key(std::move(key)), _encoded(std::move(encoded)), _width(size.width), _height(size.height) {}
+
+const Image& Texture::image() {
+    if (_encoded.empty()) return _image;
+    auto img = decodeImage(_encoded, _key);
+    _encoded.clear();
+    _encoded.shrink_to_fit();
+    if (img && img->width == _width && img->height == _height)
+        _image = std::move(*img);
+    else
+        // Damaged past its header: drawn as nothing, the game goes on (decodeImage logged it).
+        _image = Image::blank(_width, _height);
+    return _image;
+}
+
 Texture::~Texture() {
     if (_page) _page->release(_slot);
     if (gpu.id && onRelease) onRelease(gpu.id);
@@ -37,6 +53,7 @@ void Texture::replace(Image image) {
         textureAtlas().repack(*this, std::move(image));
         return;
     }
+    _encoded.clear();
     _image = std::move(image);
     _width = _image.width;
     _height = _image.height;
@@ -116,10 +133,10 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
         log(LogLevel::Warning, "Picture could not be read: %s", path.c_str());
         return nullptr;
     }
-    auto img = decodeImage(*data, path);
-    if (!img) return nullptr;
-    bool pack = _packing && TextureAtlas::accepts(img->width, img->height);
-    auto tex = std::make_shared<Texture>(path, std::move(*img));
+    auto size = probeImage(*data, path);
+    if (!size) return nullptr;
+    bool pack = _packing && TextureAtlas::accepts(size->width, size->height);
+    auto tex = std::make_shared<Texture>(path, *size, std::move(*data));
     tex->setPackOnUse(pack);
     _byPath[path] = tex;
     return tex;

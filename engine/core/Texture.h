@@ -37,9 +37,14 @@ public:
     const std::string& key() const { return _key; }
     int pixelWidth() const { return _width; }
     int pixelHeight() const { return _height; }
-    // Pixels waiting for the renderer's full upload; empty once it has them, and for a picture packed
-    // in an atlas page (the page holds the pixels).
-    const Image& image() const { return _image; }
+    // A picture of that size whose PNG or JPEG data is decoded only when its pixels are first needed.
+    Texture(std::string key, ImageSize size, std::string encoded);
+
+    // Pixels waiting for the renderer's full upload (decoded now if they are still encoded); empty once
+    // it has them, and for a picture packed in an atlas page (the page holds the pixels).
+    const Image& image();
+    // True until the picture's data has been decoded.
+    bool isEncoded() const { return !_encoded.empty(); }
     // Replaces the pixels (labels redraw their text this way).
     void replace(Image image);
     uint32_t version() const { return _version; }
@@ -94,6 +99,7 @@ private:
     friend class TextureAtlas;
 
     std::string _key;
+    std::string _encoded;
     Image _image;
     int _width = 0, _height = 0;
     uint32_t _version = 1;
@@ -114,7 +120,8 @@ private:
 // go into atlas pages when they are first drawn.
 class TextureCache {
 public:
-    // Loads through the resource look-up; null (and a log line) when missing or unreadable.
+    // Loads through the resource look-up; null (and a log line) when missing or unreadable. The pixels
+    // are decoded when first drawn: a picture never shown costs its file's bytes only.
     std::shared_ptr<Texture> load(const std::string& name);
     // Forgets the cached picture of a full path or resource name, so the next load reads the file again.
     void remove(const std::string& nameOrPath);

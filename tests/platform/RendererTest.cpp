@@ -246,6 +246,42 @@ TEST_F(RendererTest, AtlasPagesTakeNewPiecesAfterTheirFirstUploadAndKeepNoCopy) 
     EXPECT_TRUE(red->page()->pieces().empty());
 }
 
+TEST_F(RendererTest, PicturesFromFilesAreDecodedWhenFirstDrawnAndDamagedOnesDrawNothing) {
+    test::ScratchDir dir;
+    std::string png = encodePng(solid("file", {255, 0, 0, 255}, 6, 6)->image());
+    std::string damaged = png;
+    // The chunks stay whole but the compressed pixels are zeros: only decoding finds out.
+    size_t idat = damaged.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    size_t len = static_cast<uint8_t>(damaged[idat - 2]) << 8 | static_cast<uint8_t>(damaged[idat - 1]);
+    std::fill_n(damaged.begin() + static_cast<long>(idat + 4), len, '\0');
+    ASSERT_TRUE(files().writeFileAtomic(dir.file("good.png"), png));
+    ASSERT_TRUE(files().writeFileAtomic(dir.file("bad.png"), damaged));
+
+    test::LogCatcher log;
+    auto good = textureCache().load(dir.file("good.png"));
+    auto bad = textureCache().load(dir.file("bad.png"));
+    ASSERT_TRUE(good && bad) << "both headers are sound";
+    EXPECT_TRUE(good->isEncoded() && bad->isEncoded());
+    EXPECT_EQ(bad->pixelWidth(), 6);
+    EXPECT_FALSE(log.contains("bad.png"));
+
+    Node root;
+    auto* a = root.addChild(Sprite::createWithTexture(good));
+    auto* b = root.addChild(Sprite::createWithTexture(bad));
+    a->setAnchorPoint({0, 0});
+    b->setAnchorPoint({0, 0});
+    b->setPosition({6, 0});
+    auto img = render(root, {0, 0, 12, 6});
+    ASSERT_TRUE(img);
+    EXPECT_FALSE(good->isEncoded());
+    EXPECT_TRUE(pixelNear(*img, 2, 2, {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixelNear(*img, 8, 2, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(log.contains("bad.png"));
+    textureCache().remove(dir.file("good.png"));
+    textureCache().remove(dir.file("bad.png"));
+}
+
 TEST_F(RendererTest, NodeSnapshotCropsToWhatItDrawsAndRoundTripsThroughPngWithAlpha) {
     Node root;
     auto* city = root.addChild(Node::create());

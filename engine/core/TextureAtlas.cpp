@@ -12,30 +12,48 @@ constexpr int kWhiteSide = 4;
 // The picture with `g` pixels of its edge repeated on every side.
 Image withGutter(const Image& src, int g) {
     Image out = Image::blank(src.width + 2 * g, src.height + 2 * g);
+    const size_t rowBytes = static_cast<size_t>(src.width) * 4;
     for (int y = 0; y < out.height; ++y) {
-        int sy = std::clamp(y - g, 0, src.height - 1);
-        for (int x = 0; x < out.width; ++x) {
-            int sx = std::clamp(x - g, 0, src.width - 1);
-            const uint8_t* s = src.at(sx, sy);
-            std::copy(s, s + 4, out.at(x, y));
+        const uint8_t* s = src.at(0, std::clamp(y - g, 0, src.height - 1));
+        uint8_t* d = out.at(0, y);
+        std::copy_n(s, rowBytes, d + g * 4);
+        for (int x = 0; x < g; ++x) {
+            std::copy_n(s, 4, d + x * 4);
+            std::copy_n(s + rowBytes - 4, 4, d + (g + src.width + x) * 4);
         }
     }
     return out;
 }
 
 // The smallest rectangle holding every pixel that is not fully transparent, one pixel wider on each
-// side where the picture allows; the whole picture when nothing is visible.
+// side where the picture allows; the whole picture when nothing is visible. Only the transparent
+// margins are scanned, from the outside in.
 PixelRegion visibleBox(const Image& img) {
-    int x0 = img.width, y0 = img.height, x1 = 0, y1 = 0;
-    for (int y = 0; y < img.height; ++y) {
-        const uint8_t* row = img.at(0, y);
+    auto alpha = [&](int x, int y) { return img.at(x, y)[3]; };
+    auto rowVisible = [&](int y) {
         for (int x = 0; x < img.width; ++x)
-            if (row[x * 4 + 3]) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
-                y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+            if (alpha(x, y)) return true;
+        return false;
+    };
+    int y0 = 0, y1 = img.height;
+    while (y0 < y1 && !rowVisible(y0))
+        ++y0;
+    if (y0 == y1) return {0, 0, img.width, img.height};
+    while (!rowVisible(y1 - 1))
+        --y1;
+    int x0 = img.width, x1 = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < x0; ++x)
+            if (alpha(x, y)) {
+                x0 = x;
+                break;
+            }
+        for (int x = img.width - 1; x >= x1; --x)
+            if (alpha(x, y)) {
+                x1 = x + 1;
+                break;
             }
     }
-    if (x1 <= x0 || y1 <= y0) return {0, 0, img.width, img.height};
     return {std::max(0, x0 - 1), std::max(0, y0 - 1), std::min(img.width, x1 + 1),
             std::min(img.height, y1 + 1)};
 }
@@ -49,8 +67,7 @@ Image crop(const Image& img, const PixelRegion& r) {
 
 } // namespace
 
-AtlasPage::AtlasPage(int size)
-    : _texture("<atlas>", size, size), _size(size), _skyline{{0, 0, size}} {}
+AtlasPage::AtlasPage(int size) : _texture("<atlas>", size, size), _size(size), _skyline{{0, 0, size}} {}
 
 PixelRegion AtlasPage::allocate(int w, int h) {
     if (w <= 0 || h <= 0 || w > _size || h > _size) return {};
@@ -132,11 +149,13 @@ std::shared_ptr<Texture> TextureAtlas::pack(std::string key, const Image& image)
 
 bool TextureAtlas::adopt(Texture& tex, Texture* near) {
     tex._packOnUse = false;
-    if (tex._page || !accepts(tex._image.width, tex._image.height)) return false;
+    if (tex._page || !accepts(tex._width, tex._height)) return false;
+    const Image& pixels = tex.image();
+    if (pixels.empty()) return false;
     AtlasPage* nearPage = nullptr;
     for (auto& weak : _pages)
         if (auto p = weak.lock(); p && near == &p->texture()) nearPage = p.get();
-    if (!place(tex, tex._image, nearPage)) return false;
+    if (!place(tex, pixels, nearPage)) return false;
     tex._image = Image{};
     if (tex.gpu.id && Texture::onRelease) Texture::onRelease(tex.gpu.id);
     tex.gpu = {};

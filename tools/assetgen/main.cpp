@@ -49,7 +49,9 @@ bool writeJpeg(cairo_surface_t* s, const std::string& path) {
             dst[1] = static_cast<unsigned char>(((p >> 8) & 255) + (255 - a));
             dst[2] = static_cast<unsigned char>((p & 255) + (255 - a));
         }
-    return stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), 92) != 0;
+    // At 90 and below the colour is stored at half resolution: the soft sky does not show it, and the
+    // background decodes a third faster at start-up.
+    return stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), 90) != 0;
 }
 
 bool render(const Job& job, const fs::path& out) {

@@ -6,6 +6,23 @@
 #include "Draw.h"
 #include "Manifest.h"
 
+#include <zlib.h>
+
+#include <cstdlib>
+
+// PNGs are written unfiltered at zlib's best compression: no larger than adaptive filtering at the
+// default level, and several times quicker to decode, which the game does for every picture it shows.
+static unsigned char* deflateBest(unsigned char* data, int length, int* outLength, int /*quality*/) {
+    uLongf size = compressBound(static_cast<uLong>(length));
+    auto* out = static_cast<unsigned char*>(std::malloc(size));
+    if (!out || compress2(out, &size, data, static_cast<uLong>(length), Z_BEST_COMPRESSION) != Z_OK) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLength = static_cast<int>(size);
+    return out;
+}
+#define STBIW_ZLIB_COMPRESS deflateBest
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -54,6 +71,29 @@ bool writeJpeg(cairo_surface_t* s, const std::string& path) {
     return stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), 90) != 0;
 }
 
+// Cairo's premultiplied native-endian ARGB to straight RGBA, rounded as cairo's own PNG writer does.
+bool writePng(cairo_surface_t* s, const std::string& path) {
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            const unsigned a = p >> 24;
+            unsigned char* dst = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            if (a == 0) {
+                dst[0] = dst[1] = dst[2] = dst[3] = 0;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                dst[c] = static_cast<unsigned char>((((p >> (16 - 8 * c)) & 255) * 255 + a / 2) / a);
+            dst[3] = static_cast<unsigned char>(a);
+        }
+    stbi_write_force_png_filter = 0;
+    return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+}
+
 bool render(const Job& job, const fs::path& out) {
     const ArtEntry& e = *job.entry;
     const int pw = pixelSize(e.width, job.set->scale), ph = pixelSize(e.height, job.set->scale);
@@ -70,7 +110,7 @@ bool render(const Job& job, const fs::path& out) {
     if (path.extension() == ".jpg")
         ok = writeJpeg(s, path.string());
     else
-        ok = cairo_surface_write_to_png(s, path.string().c_str()) == CAIRO_STATUS_SUCCESS;
+        ok = writePng(s, path.string());
     cairo_surface_destroy(s);
     if (!ok) std::fprintf(stderr, "assetgen: could not write %s\n", path.string().c_str());
     return ok;

@@ -69,7 +69,7 @@ Rect Texture::pageMapping() const {
     return {p.minX() - t.minX() * sx, p.minY() - t.minY() * sy, sx, sy};
 }
 
-void Texture::writeRegion(int x, int y, const Image& src) {
+void Texture::writeRegion(int x, int y, Image src) {
     int w = std::min(src.width, _width - x), h = std::min(src.height, _height - y);
     if (x < 0 || y < 0 || w <= 0 || h <= 0) return;
     ++_version;
@@ -79,9 +79,14 @@ void Texture::writeRegion(int x, int y, const Image& src) {
             std::memcpy(_image.at(x, y + row), src.at(0, row), static_cast<size_t>(w) * 4);
         return;
     }
-    Piece piece{x, y, Image::blank(w, h)};
-    for (int row = 0; row < h; ++row)
-        std::memcpy(piece.pixels.at(0, row), src.at(0, row), static_cast<size_t>(w) * 4);
+    Piece piece{x, y, {}};
+    if (w == src.width && h == src.height) {
+        piece.pixels = std::move(src);
+    } else {
+        piece.pixels = Image::blank(w, h);
+        for (int row = 0; row < h; ++row)
+            std::memcpy(piece.pixels.at(0, row), src.at(0, row), static_cast<size_t>(w) * 4);
+    }
     // A piece hides the earlier pieces it covers (a label redrawn in its slot).
     std::erase_if(_pieces, [&](const Piece& p) {
         bool covered =

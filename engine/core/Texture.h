@@ -75,7 +75,7 @@ public:
         Image pixels;
     };
     // Writes src at (x, y), cut to the picture.
-    void writeRegion(int x, int y, const Image& src);
+    void writeRegion(int x, int y, Image src);
     // True when the next upload must create the whole picture: from image(), or transparent when
     // image() is empty; pieces() are then drawn over it in order.
     bool needsFullUpload() const { return _fullUpload; }

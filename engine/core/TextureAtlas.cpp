@@ -9,17 +9,18 @@ namespace {
 
 constexpr int kWhiteSide = 4;
 
-// The picture with `g` pixels of its edge repeated on every side.
-Image withGutter(const Image& src, int g) {
-    Image out = Image::blank(src.width + 2 * g, src.height + 2 * g);
-    const size_t rowBytes = static_cast<size_t>(src.width) * 4;
+// The region r of a picture with `g` pixels of its edge repeated on every side.
+Image withGutter(const Image& src, const PixelRegion& r, int g) {
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    Image out = Image::blank(w + 2 * g, h + 2 * g);
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
     for (int y = 0; y < out.height; ++y) {
-        const uint8_t* s = src.at(0, std::clamp(y - g, 0, src.height - 1));
+        const uint8_t* s = src.at(r.x0, r.y0 + std::clamp(y - g, 0, h - 1));
         uint8_t* d = out.at(0, y);
         std::copy_n(s, rowBytes, d + g * 4);
         for (int x = 0; x < g; ++x) {
             std::copy_n(s, 4, d + x * 4);
-            std::copy_n(s + rowBytes - 4, 4, d + (g + src.width + x) * 4);
+            std::copy_n(s + rowBytes - 4, 4, d + (g + w + x) * 4);
         }
     }
     return out;
@@ -56,13 +57,6 @@ PixelRegion visibleBox(const Image& img) {
     }
     return {std::max(0, x0 - 1), std::max(0, y0 - 1), std::min(img.width, x1 + 1),
             std::min(img.height, y1 + 1)};
-}
-
-Image crop(const Image& img, const PixelRegion& r) {
-    Image out = Image::blank(r.x1 - r.x0, r.y1 - r.y0);
-    for (int y = 0; y < out.height; ++y)
-        std::copy_n(img.at(r.x0, r.y0 + y), static_cast<size_t>(out.width) * 4, out.at(0, y));
-    return out;
 }
 
 } // namespace
@@ -218,7 +212,7 @@ bool TextureAtlas::place(Texture& tex, const Image& image, AtlasPage* near) {
         PixelRegion white = page->allocate(ws, ws);
         Image img = Image::blank(ws, ws);
         std::fill(img.pixels.begin(), img.pixels.end(), 255);
-        page->texture().writeRegion(white.x0, white.y0, img);
+        page->texture().writeRegion(white.x0, white.y0, std::move(img));
         float n = static_cast<float>(kPageSize);
         // The middle of the patch, so filtering never reaches its edge.
         page->texture()._whiteUv = {(white.x0 + kGutter + 1) / n, (white.y0 + kGutter + 1) / n,
@@ -236,16 +230,15 @@ bool TextureAtlas::place(Texture& tex, const Image& image, AtlasPage* near) {
 
 void TextureAtlas::store(Texture& tex, const Image& image) {
     PixelRegion box = visibleBox(image);
-    Image kept = crop(image, box);
     Texture& pageTex = tex._page->texture();
-    pageTex.writeRegion(tex._slot.x0, tex._slot.y0, withGutter(kept, kGutter));
+    pageTex.writeRegion(tex._slot.x0, tex._slot.y0, withGutter(image, box, kGutter));
     float n = static_cast<float>(tex._page->size());
     float w = static_cast<float>(image.width), h = static_cast<float>(image.height);
     tex._width = image.width;
     tex._height = image.height;
-    tex._pageUv = {(tex._slot.x0 + kGutter) / n, (tex._slot.y0 + kGutter) / n, kept.width / n,
-                   kept.height / n};
-    tex._trimUv = {box.x0 / w, box.y0 / h, kept.width / w, kept.height / h};
+    float kw = static_cast<float>(box.x1 - box.x0), kh = static_cast<float>(box.y1 - box.y0);
+    tex._pageUv = {(tex._slot.x0 + kGutter) / n, (tex._slot.y0 + kGutter) / n, kw / n, kh / n};
+    tex._trimUv = {box.x0 / w, box.y0 / h, kw / w, kh / h};
     ++tex._version;
 }
 

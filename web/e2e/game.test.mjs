@@ -241,6 +241,26 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         assert.equal(await page.$('#leaderboards'), null);
     });
 
+    test('a lost WebGL context restarts the page with best score and gallery kept', async () => {
+        const before = await state();
+        const t0 = await page.evaluate(() => window.slidetown.firstFrameTime);
+        await page.evaluate(() => {
+            const c = document.getElementById('canvas');
+            const gl = c.getContext('webgl2') || c.getContext('webgl');
+            const ext = gl.getExtension('WEBGL_lose_context');
+            ext.loseContext();
+            setTimeout(() => ext.restoreContext(), 300);
+        });
+        // The page loads again: a new first frame, on a new document.
+        await page.waitForFunction((old) => window.slidetown && window.slidetown.firstFrameTime &&
+                                       window.slidetown.firstFrameTime !== old, t0, {timeout: 60000});
+        const s = await state();
+        assert.deepEqual({best: s.best, gallery: s.gallery}, {best: before.best, gallery: before.gallery});
+        assert.ok(s.screens.some((l) => l.type === kMenuScreen));
+        await page.waitForTimeout(1500);
+        await shot('restored.png');
+    });
+
     test('the browser back button is the game back key', async () => {
         const screens = (await state()).screens.length;
         // On the menu the back key asks whether to quit: a screen opens over it.
@@ -263,6 +283,26 @@ describe('the game in a phone browser', {concurrency: false}, () => {
             return page.evaluate(() => getComputedStyle(document.getElementById('ended')).display !== 'none');
         }, 'the goodbye page');
         await shot('quit.png');
+    });
+
+    test('without WebGL 2 the game draws through WebGL 1', async () => {
+        const old = await context.newPage();
+        await old.addInitScript(() => {
+            const get = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+                if (kind === 'webgl2') return null;
+                if (kind === 'webgl') window.glKind = kind;
+                return get.call(this, kind, ...rest);
+            };
+        });
+        await old.goto(origin + '/');
+        await old.waitForFunction(() => window.slidetown && window.slidetown.firstFrameTime, null, {timeout: 60000});
+        assert.equal(await old.evaluate(() => window.glKind), 'webgl');
+        await old.waitForTimeout(2000);
+        const png = await old.screenshot({path: join(outDir, 'webgl1.png')});
+        // A blank or one-colour page packs into a few kilobytes; the drawn menu does not.
+        assert.ok(png.length > 100000, `${png.length} bytes of screenshot`);
+        await old.close();
     });
 
     test('the page reloads offline from the service worker', async () => {

@@ -62,6 +62,16 @@
         history.pushState({slidetown: true}, '');
     });
 
+    // A lost WebGL context takes the game's pictures with it. Once the browser gives the canvas a new
+    // one, the page starts again as soon as the game data is saved: best score and gallery are kept,
+    // and a game in progress ends, as when the app is closed.
+    canvas.addEventListener('webglcontextrestored', function () {
+        (function reloadWhenSaved() {
+            if (Module.storageIdle && !Module.storageIdle()) return setTimeout(reloadWhenSaved, 50);
+            location.reload();
+        })();
+    });
+
     // Pinch, double-tap and the context menu would zoom or leave the game.
     ['gesturestart', 'dblclick', 'contextmenu'].forEach(function (type) {
         document.addEventListener(type, function (e) { e.preventDefault(); }, {passive: false});

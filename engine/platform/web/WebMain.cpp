@@ -287,8 +287,11 @@ EM_BOOL Runner::onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void
     return EM_FALSE;
 }
 
+// Every picture on the GPU goes with the context. The page starts the game again once the browser
+// restores it (page.js); until then the game data is saved, so nothing recorded is lost.
 EM_BOOL Runner::onContextLost(int, const void*, void*) {
     log(LogLevel::Warning, "The WebGL context was lost");
+    slidetown_storage_save_now();
     return EM_TRUE;
 }
 

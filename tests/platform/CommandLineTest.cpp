@@ -235,13 +235,17 @@ TEST_F(ProgramTest, WindowClassIsTheDesktopEntryId) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run or xprop is not installed";
     // The desktop matches a window to its entry (and icon) by the window class.
-    std::ofstream(dir.file("wait.txt")) << "at 3 quit\n";
+    // A busy machine may take seconds to open the window: look for it as long as the program runs.
+    std::ofstream(dir.file("wait.txt")) << "at 60 quit\n";
     std::ofstream(dir.file("probe.sh"))
         << "'" << SLIDETOWN_RES_ROOT
         << "/slidetown_demo' --script wait.txt --data-dir data >/dev/null 2>&1 &\n"
-        << "for i in $(seq 1 50); do xprop -name Slidetown WM_CLASS >class.txt 2>/dev/null && break; sleep "
-           "0.1; "
-           "done\nwait\n";
+        << "pid=$!\n"
+        << "while kill -0 $pid 2>/dev/null; do\n"
+        << "  xprop -name Slidetown WM_CLASS >class.txt 2>/dev/null && break\n"
+        << "  sleep 0.1\n"
+        << "done\n"
+        << "kill $pid 2>/dev/null\nwait\nexit 0\n";
     ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && xvfb-run -a sh probe.sh").c_str()), 0);
     std::ifstream in(dir.file("class.txt"));
     std::string line((std::istreambuf_iterator<char>(in)), {});

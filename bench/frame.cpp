@@ -264,6 +264,7 @@ struct Options {
     std::vector<int> kinds{CityData::CITYTYPE_BASIC, CityData::CITYTYPE_FARM, CityData::CITYTYPE_SKYSCAPE};
     int frames = 600;
     int block = 20;
+    int warmup = 300;
     std::string out = "bench_frame_out";
 };
 
@@ -356,9 +357,25 @@ int runKind(const Options& opt, int kind) {
                 cmp.maxDiff, cmp.off, cmp.off <= static_cast<long>(w) * h / 1000 ? "ok" : "DIFFERENT",
                 stem.c_str());
 
+    eng::DrawList list;
+    // Warm-up: pictures first shown now (fireworks, coins, the ship) are decoded and packed on their
+    // first frame; that one-off cost is reported here, and kept out of the steady-state figures.
+    double warmSlowest = 0;
+    for (int i = 0; i < opt.warmup; ++i) {
+        if (!fireworksShowing(city)) city->playFireWorksNodes();
+        target.bind();
+        auto t0 = Clock::now();
+        st.step(Game::kDt);
+        st.buildDrawList(list);
+        renderer.beginFrame(0, 0, w, h, {0, 0, 0, 255});
+        renderer.draw(list, view);
+        warmSlowest = std::max(warmSlowest, msSince(t0));
+        glFinish();
+    }
+    std::printf("warm-up    %d frames, slowest cpu %.3f ms\n", opt.warmup, warmSlowest);
+
     // Alternating blocks, so drift in machine load touches both sides alike.
     std::vector<double> engineTotal, engineCpu, rawTotal, rawCpu;
-    eng::DrawList list;
     int rendersBefore = labelRenders();
     while (static_cast<int>(engineTotal.size()) < opt.frames ||
            static_cast<int>(rawTotal.size()) < opt.frames) {
@@ -413,12 +430,15 @@ int main(int argc, char** argv) {
             opt.frames = std::max(1, std::atoi(next().c_str()));
         } else if (a == "--block") {
             opt.block = std::max(1, std::atoi(next().c_str()));
+        } else if (a == "--warmup") {
+            opt.warmup = std::max(0, std::atoi(next().c_str()));
         } else if (a == "--out") {
             opt.out = next();
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--kind basic|farm|skyscape] [--frames N] [--block N] [--out DIR]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--kind basic|farm|skyscape] [--frames N] [--block N] [--warmup N] [--out DIR]\n",
+                argv[0]);
             return 2;
         }
     }

@@ -358,10 +358,9 @@ int runKind(const Options& opt, int kind) {
                 stem.c_str());
 
     eng::DrawList list;
-    // Warm-up: pictures first shown now (fireworks, coins, the ship) are decoded and packed on their
-    // first frame; that one-off cost is reported here, and kept out of the steady-state figures.
-    double warmSlowest = 0;
-    for (int i = 0; i < opt.warmup; ++i) {
+    // One engine frame with fireworks kept playing: the CPU side (before glFinish) in *cpu, the
+    // whole frame returned.
+    auto engineFrame = [&](double* cpu) {
         if (!fireworksShowing(city)) city->playFireWorksNodes();
         target.bind();
         auto t0 = Clock::now();
@@ -369,8 +368,17 @@ int runKind(const Options& opt, int kind) {
         st.buildDrawList(list);
         renderer.beginFrame(0, 0, w, h, {0, 0, 0, 255});
         renderer.draw(list, view);
-        warmSlowest = std::max(warmSlowest, msSince(t0));
+        *cpu = msSince(t0);
         glFinish();
+        return msSince(t0);
+    };
+    // Warm-up: pictures first shown now (fireworks, coins, the ship) are decoded and packed on their
+    // first frame; that one-off cost is reported here, and kept out of the steady-state figures.
+    double warmSlowest = 0;
+    for (int i = 0; i < opt.warmup; ++i) {
+        double cpu = 0;
+        engineFrame(&cpu);
+        warmSlowest = std::max(warmSlowest, cpu);
     }
     std::printf("warm-up    %d frames, slowest cpu %.3f ms\n", opt.warmup, warmSlowest);
 
@@ -380,16 +388,9 @@ int runKind(const Options& opt, int kind) {
     while (static_cast<int>(engineTotal.size()) < opt.frames ||
            static_cast<int>(rawTotal.size()) < opt.frames) {
         for (int i = 0; i < opt.block; ++i) {
-            if (!fireworksShowing(city)) city->playFireWorksNodes();
-            target.bind();
-            auto t0 = Clock::now();
-            st.step(Game::kDt);
-            st.buildDrawList(list);
-            renderer.beginFrame(0, 0, w, h, {0, 0, 0, 255});
-            renderer.draw(list, view);
-            engineCpu.push_back(msSince(t0));
-            glFinish();
-            engineTotal.push_back(msSince(t0));
+            double cpu = 0;
+            engineTotal.push_back(engineFrame(&cpu));
+            engineCpu.push_back(cpu);
         }
         for (int i = 0; i < opt.block; ++i) {
             target.bind();

@@ -232,17 +232,20 @@ TEST_F(ProgramTest, F11TogglesFullScreenOnAVirtualDisplay) {
 }
 
 TEST_F(ProgramTest, WindowClassIsTheDesktopEntryId) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run or xprop is not installed";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1 && "
+                    "command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run, xprop or xwininfo is not installed";
     // The desktop matches a window to its entry (and icon) by the window class.
     // A busy machine may take seconds to open the window: look for it as long as the program runs.
+    // The window is found by its title's start, which the launch changes ("Slidetown engine demo").
     std::ofstream(dir.file("wait.txt")) << "at 60 quit\n";
     std::ofstream(dir.file("probe.sh"))
         << "'" << SLIDETOWN_RES_ROOT
         << "/slidetown_demo' --script wait.txt --data-dir data >/dev/null 2>&1 &\n"
         << "pid=$!\n"
         << "while kill -0 $pid 2>/dev/null; do\n"
-        << "  xprop -name Slidetown WM_CLASS >class.txt 2>/dev/null && break\n"
+        << "  id=$(xwininfo -root -tree 2>/dev/null | awk '/ \"Slidetown/ {print $1; exit}')\n"
+        << "  [ -n \"$id\" ] && xprop -id \"$id\" WM_CLASS >class.txt 2>/dev/null && break\n"
         << "  sleep 0.1\n"
         << "done\n"
         << "kill $pid 2>/dev/null\nwait\nexit 0\n";

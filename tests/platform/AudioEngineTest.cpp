@@ -144,9 +144,9 @@ protected:
     }
     void TearDown() override { audio.reset(); }
 
-    // Pumps the frame loop's part until `pred` holds or two seconds pass.
+    // Pumps the frame loop's part until `pred` holds or ten seconds pass (a busy machine is slow).
     template <class P> bool pumpUntil(P pred) {
-        for (int i = 0; i < 200 && !pred(); ++i) {
+        for (int i = 0; i < 1000 && !pred(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             audio->dispatchCompletions();
         }

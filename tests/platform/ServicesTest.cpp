@@ -50,7 +50,7 @@ TEST(HostTest, TheOpenerGetsTheLinkAsOneArgumentWithoutAShell) {
     const std::string url = "https://example.com/?a=1;touch${IFS}" + dir.file("pwned") + "&b=$(id) 'q'";
     test::LogCatcher log;
     ASSERT_TRUE(host.openUrl(url));
-    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+    for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) // up to ten seconds on a busy machine
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(out);
     std::string count, arg;

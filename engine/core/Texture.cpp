@@ -9,16 +9,6 @@
 
 namespace eng {
 
-void PixelRegion::add(const PixelRegion& r) {
-    if (r.empty()) return;
-    if (empty()) {
-        *this = r;
-        return;
-    }
-    x0 = std::min(x0, r.x0), y0 = std::min(y0, r.y0);
-    x1 = std::max(x1, r.x1), y1 = std::max(y1, r.y1);
-}
-
 std::function<void(uint32_t)> Texture::onRelease;
 
 Texture::Texture(std::string key, Image image)

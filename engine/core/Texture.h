@@ -22,7 +22,6 @@ class AtlasPage;
 struct PixelRegion {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
-    void add(const PixelRegion& r);
 };
 
 class Texture {

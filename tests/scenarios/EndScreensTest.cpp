@@ -41,18 +41,6 @@ constexpr int kGalleryLeft = 3;
 constexpr int kHelpButton = 25;
 constexpr int kSoundSwitch = 31;
 
-bool hasScreen(const json& d, int type) {
-    for (auto& s : d["screens"])
-        if (s["type"] == type) return true;
-    return false;
-}
-
-bool hasButton(const json& d, int screen, int id) {
-    for (auto& b : d["buttons"])
-        if (b["screen"] == screen && b["id"] == id) return true;
-    return false;
-}
-
 std::string at(double t) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "at %.3f ", t);
@@ -93,7 +81,7 @@ std::pair<double, json> playToGameOver(Scenario& s, std::string& script, double 
     EXPECT_EQ(runFresh(s, probe + at(from + kLimit + 5.1) + "quit\n"), 0) << s.log();
     for (size_t i = 0; i < times.size(); ++i) {
         json d = s.dump(tag + "_" + std::to_string(i + 1) + ".json");
-        if (hasButton(d, kGameOver, kRetry) && hasButton(d, kGameOver, kCloseIcon)) {
+        if (Scenario::hasButton(d, kGameOver, kRetry) && Scenario::hasButton(d, kGameOver, kCloseIcon)) {
             script += swipes(from, times[i]);
             return {times[i], d};
         }
@@ -165,7 +153,7 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     EXPECT_EQ(retry["score"], 0);
     EXPECT_EQ(retry["board"]["tiles"].size(), 2u);
     EXPECT_FALSE(retry["board"]["gameEnded"]);
-    EXPECT_FALSE(hasScreen(retry, kGameOver));
+    EXPECT_FALSE(Scenario::hasScreen(retry, kGameOver));
 
     // Game 2 ends; the back key leaves for the menu without a question.
     auto [t2, over2] = playToGameOver(s, script, t1 + 1.5, "g2");
@@ -175,8 +163,8 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     ASSERT_EQ(runFresh(s, script + at(t2 + 1.1) + "quit\n"), 0) << s.log();
     json back = s.dump("back.json");
     EXPECT_EQ(back["state"], 0);
-    EXPECT_FALSE(hasScreen(back, kGameOver));
-    EXPECT_FALSE(hasScreen(back, kMessageBox));
+    EXPECT_FALSE(Scenario::hasScreen(back, kGameOver));
+    EXPECT_FALSE(Scenario::hasScreen(back, kMessageBox));
     EXPECT_TRUE(back["board"]["tiles"].empty());
 
     // Game 3 from the menu ends; close uncovers the ended board, whose home button goes to the menu
@@ -191,7 +179,7 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     ASSERT_EQ(runFresh(s, script + at(t3 + 1.1) + "quit\n"), 0) << s.log();
     json ended = s.dump("ended.json");
     EXPECT_EQ(ended["state"], 2);
-    EXPECT_FALSE(hasScreen(ended, kGameOver));
+    EXPECT_FALSE(Scenario::hasScreen(ended, kGameOver));
     EXPECT_EQ(ended["board"]["tiles"], over3["board"]["tiles"]);
     script += at(t3 + 1.2) + "tap " + Scenario::tapOf(ended, kPlayLayer, kBoardHome) + "\n" + at(t3 + 2.5) +
               "dump closed.json\n";
@@ -199,7 +187,7 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     json closed = s.dump("closed.json");
     EXPECT_EQ(closed["state"], 0);
     EXPECT_EQ(closed["score"], 0);
-    EXPECT_FALSE(hasScreen(closed, kMessageBox));
+    EXPECT_FALSE(Scenario::hasScreen(closed, kMessageBox));
     EXPECT_TRUE(closed["board"]["tiles"].empty());
     EXPECT_EQ(closed["best"], std::max({score1, score2, score3}));
 
@@ -219,7 +207,7 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
               "dump gallery.json\n";
     ASSERT_EQ(runFresh(s, script + at(t + 1.6) + "quit\n"), 0) << s.log();
     json gallery = s.dump("gallery.json");
-    ASSERT_TRUE(hasScreen(gallery, kGallery));
+    ASSERT_TRUE(Scenario::hasScreen(gallery, kGallery));
     EXPECT_EQ(gallery["gallery"], 3);
     const std::string right = Scenario::tapOf(gallery, kGallery, kGalleryRight);
     const std::string left = Scenario::tapOf(gallery, kGallery, kGalleryLeft);
@@ -232,7 +220,7 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
               "dump paged.json\n";
     ASSERT_EQ(runFresh(s, script + at(t + 0.5) + "quit\n"), 0) << s.log();
     json paged = s.dump("paged.json");
-    EXPECT_TRUE(hasButton(paged, kGallery, kGalleryRight));
+    EXPECT_TRUE(Scenario::hasButton(paged, kGallery, kGalleryRight));
     EXPECT_EQ(paged["gallery"], 3);
 
     // The score sits between the arrows: the pictures there tell the pages apart.
@@ -263,7 +251,7 @@ TEST(EndScreens, SoundSwitchedOffOnTheMainOptionsStaysOffInTheGame) {
         "at 3.2 tap " + Scenario::tapOf(menu, kPlayLayer, kBoardMainOption) + "\nat 4.5 dump main.json\n";
     ASSERT_EQ(runFresh(s, script + "at 4.6 quit\n"), 0) << s.log();
     json main = s.dump("main.json");
-    ASSERT_TRUE(hasScreen(main, kMainOption));
+    ASSERT_TRUE(Scenario::hasScreen(main, kMainOption));
     EXPECT_EQ(settings(s).find("\"OPTION_AUDIO\": false"), std::string::npos);
 
     script += "at 4.7 tap " + Scenario::tapOf(main, kMainOption, kSoundSwitch) +
@@ -272,7 +260,7 @@ TEST(EndScreens, SoundSwitchedOffOnTheMainOptionsStaysOffInTheGame) {
               Scenario::tapOf(menu, kPlayLayer, kStartBasic) + "\nat 7.5 dump game.json\n";
     ASSERT_EQ(runFresh(s, script + "at 7.6 quit\n"), 0) << s.log();
     json game = s.dump("game.json");
-    EXPECT_FALSE(hasScreen(game, kMainOption));
+    EXPECT_FALSE(Scenario::hasScreen(game, kMainOption));
     EXPECT_EQ(game["state"], 1);
     EXPECT_NE(settings(s).find("\"OPTION_AUDIO\": false"), std::string::npos) << settings(s);
 
@@ -280,8 +268,8 @@ TEST(EndScreens, SoundSwitchedOffOnTheMainOptionsStaysOffInTheGame) {
               "\nat 9 dump options.json\n" + "at 9 screenshot game_off.png\n";
     ASSERT_EQ(runFresh(s, script + "at 9.1 quit\n"), 0) << s.log();
     json options = s.dump("options.json");
-    ASSERT_TRUE(hasScreen(options, kGameOption));
-    EXPECT_TRUE(hasButton(options, kGameOption, kSoundSwitch));
+    ASSERT_TRUE(Scenario::hasScreen(options, kGameOption));
+    EXPECT_TRUE(Scenario::hasButton(options, kGameOption, kSoundSwitch));
 
     // Switched back on in the game, it is on for the next launch too.
     script += "at 9.2 tap " + Scenario::tapOf(options, kGameOption, kSoundSwitch) + "\n";
@@ -309,18 +297,20 @@ TEST(EndScreens, BackKeyOnEveryScreen) {
     };
     auto gone = [](int type, int state) {
         return [=](const json& d) {
-            EXPECT_FALSE(hasScreen(d, type)) << type;
+            EXPECT_FALSE(Scenario::hasScreen(d, type)) << type;
             EXPECT_EQ(d["state"], state);
         };
     };
-    auto shown = [](int type) { return [=](const json& d) { EXPECT_TRUE(hasScreen(d, type)) << type; }; };
+    auto shown = [](int type) {
+        return [=](const json& d) { EXPECT_TRUE(Scenario::hasScreen(d, type)) << type; };
+    };
     auto tap = [&](const json& d, int screen, int id) {
         return at(t) + "tap " + Scenario::tapOf(d, screen, id) + "\n";
     };
 
     // Menu: the quit question; back closes it again.
     step(
-        "", [](const json& d) { EXPECT_FALSE(hasScreen(d, kMessageBox)); }, shown(kMessageBox));
+        "", [](const json& d) { EXPECT_FALSE(Scenario::hasScreen(d, kMessageBox)); }, shown(kMessageBox));
     step("", shown(kMessageBox), gone(kMessageBox, 0));
     step(tap(menu, kPlayLayer, kBoardMainOption), shown(kMainOption), gone(kMainOption, 0));
     step(tap(menu, kPlayLayer, kBoardGallery), shown(kGallery), gone(kGallery, 0));
@@ -333,8 +323,8 @@ TEST(EndScreens, BackKeyOnEveryScreen) {
     step(
         tap(options, kMainOption, kHelpButton),
         [](const json& d) {
-            EXPECT_TRUE(hasScreen(d, kHelp));
-            EXPECT_FALSE(hasScreen(d, kMainOption));
+            EXPECT_TRUE(Scenario::hasScreen(d, kHelp));
+            EXPECT_FALSE(Scenario::hasScreen(d, kMainOption));
         },
         gone(kHelp, 0));
 
@@ -346,9 +336,9 @@ TEST(EndScreens, BackKeyOnEveryScreen) {
     t += 1.5;
     step(tap(game, kPlayLayer, kBoardGameOption), shown(kGameOption), gone(kGameOption, 1));
     step(
-        "", [](const json& d) { EXPECT_FALSE(hasScreen(d, kMessageBox)); }, shown(kMessageBox));
+        "", [](const json& d) { EXPECT_FALSE(Scenario::hasScreen(d, kMessageBox)); }, shown(kMessageBox));
     step("", shown(kMessageBox), [&](const json& d) {
-        EXPECT_FALSE(hasScreen(d, kMessageBox));
+        EXPECT_FALSE(Scenario::hasScreen(d, kMessageBox));
         EXPECT_EQ(d["state"], 1);
         EXPECT_EQ(d["board"]["tiles"], game["board"]["tiles"]);
     });

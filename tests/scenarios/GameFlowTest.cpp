@@ -15,18 +15,6 @@ constexpr int kMessageBox = 13;
 constexpr int kYes = 9;
 constexpr int kGameOption = 6;
 
-bool hasScreen(const json& d, int type) {
-    for (auto& s : d["screens"])
-        if (s["type"] == type) return true;
-    return false;
-}
-
-bool hasButton(const json& d, int screen, int id) {
-    for (auto& b : d["buttons"])
-        if (b["screen"] == screen && b["id"] == id) return true;
-    return false;
-}
-
 } // namespace
 
 TEST(GameFlow, MenuThenGameThenSwipesThenBackKeyQuestion) {
@@ -36,7 +24,7 @@ TEST(GameFlow, MenuThenGameThenSwipesThenBackKeyQuestion) {
     json menu = s.dump("menu.json");
     EXPECT_EQ(menu["state"], 0);
     for (int id : {100, 101, 102, 4, 5, 6, 9})
-        EXPECT_TRUE(hasButton(menu, kPlayLayer, id)) << id;
+        EXPECT_TRUE(Scenario::hasButton(menu, kPlayLayer, id)) << id;
     EXPECT_TRUE(menu["board"]["tiles"].empty());
 
     // Start a basic town.
@@ -49,8 +37,8 @@ TEST(GameFlow, MenuThenGameThenSwipesThenBackKeyQuestion) {
     for (auto& t : game["board"]["tiles"])
         EXPECT_EQ(t["value"], 2);
     for (int id : {1, 2, 3})
-        EXPECT_TRUE(hasButton(game, kPlayLayer, id)) << id;
-    EXPECT_FALSE(hasButton(game, kPlayLayer, 100));
+        EXPECT_TRUE(Scenario::hasButton(game, kPlayLayer, id)) << id;
+    EXPECT_FALSE(Scenario::hasButton(game, kPlayLayer, 100));
 
     // Swipes move tiles and grow the score.
     for (int i = 0; i < 12; ++i) {
@@ -68,7 +56,7 @@ TEST(GameFlow, MenuThenGameThenSwipesThenBackKeyQuestion) {
     script += "at 11 key back\nat 12 dump asked.json\n";
     ASSERT_EQ(s.run(script + "at 12.1 quit\n"), 0) << s.log();
     json asked = s.dump("asked.json");
-    EXPECT_TRUE(hasScreen(asked, kMessageBox));
+    EXPECT_TRUE(Scenario::hasScreen(asked, kMessageBox));
     EXPECT_EQ(asked["state"], 1);
     // The in-game option button stands outside the question's frame.
     script += "at 12.2 tap " + Scenario::tapOf(swiped, kPlayLayer, 1) + "\nat 13 dump behind.json\n";
@@ -76,7 +64,7 @@ TEST(GameFlow, MenuThenGameThenSwipesThenBackKeyQuestion) {
     json behind = s.dump("behind.json");
     EXPECT_EQ(behind["state"], 1);
     EXPECT_EQ(behind["board"]["tiles"], asked["board"]["tiles"]);
-    EXPECT_FALSE(hasScreen(behind, kGameOption));
+    EXPECT_FALSE(Scenario::hasScreen(behind, kGameOption));
 
     // Confirming returns to the menu with the score reset.
     script += "at 13.2 tap " + Scenario::tapOf(asked, kMessageBox, kYes) + "\nat 15 dump left.json\n";
@@ -85,7 +73,7 @@ TEST(GameFlow, MenuThenGameThenSwipesThenBackKeyQuestion) {
     EXPECT_EQ(left["state"], 0);
     EXPECT_EQ(left["score"], 0);
     EXPECT_TRUE(left["board"]["tiles"].empty());
-    EXPECT_FALSE(hasScreen(left, kMessageBox));
+    EXPECT_FALSE(Scenario::hasScreen(left, kMessageBox));
     EXPECT_EQ(left["best"], swiped["best"]);
 }
 
@@ -94,7 +82,7 @@ TEST(GameFlow, QuitQuestionInTheMenuEndsTheProgramCleanly) {
     std::string script = "at 3 key back\nat 4 dump asked.json\n";
     ASSERT_EQ(s.run(script + "at 4.1 quit\n"), 0) << s.log();
     json asked = s.dump("asked.json");
-    ASSERT_TRUE(hasScreen(asked, kMessageBox));
+    ASSERT_TRUE(Scenario::hasScreen(asked, kMessageBox));
     // No quit line: the program must end by itself through the question's first button.
     EXPECT_EQ(s.run(script + "at 4.2 tap " + Scenario::tapOf(asked, kMessageBox, kYes) + "\n"), 0) << s.log();
 }

@@ -16,12 +16,6 @@ constexpr int kGameOption = 6;
 constexpr int kStartBasic = 100;
 constexpr int kOptionButton = 1;
 
-bool hasScreen(const json& d, int type) {
-    for (auto& s : d["screens"])
-        if (s["type"] == type) return true;
-    return false;
-}
-
 // Taps the basic town's start button of a fresh menu; the game is on by 4.5 s. Each test names its
 // own run, as tests may run side by side.
 std::string startGame(const std::string& test) {
@@ -120,7 +114,7 @@ TEST(Keyboard, PopUpsInFrontKeepTheBoardStill) {
             0)
             << s.log();
         json after = s.dump("after.json");
-        EXPECT_TRUE(hasScreen(after, c.screen)) << c.name;
+        EXPECT_TRUE(Scenario::hasScreen(after, c.screen)) << c.name;
         EXPECT_EQ(after["state"], 1) << c.name;
         EXPECT_EQ(after["board"]["tiles"], game["board"]["tiles"]) << c.name;
     }
@@ -131,7 +125,7 @@ TEST(Keyboard, PopUpsInFrontKeepTheBoardStill) {
         s.run(start + moves({"key back", "key left", "key back", "key down", "key right"}, "after.json")), 0)
         << s.log();
     json after = s.dump("after.json");
-    EXPECT_FALSE(hasScreen(after, kMessageBox));
+    EXPECT_FALSE(Scenario::hasScreen(after, kMessageBox));
     EXPECT_NE(after["board"]["tiles"], game["board"]["tiles"]);
 }
 

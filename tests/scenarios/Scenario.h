@@ -53,6 +53,18 @@ public:
     }
     const std::filesystem::path& dir() const { return _dir; }
 
+    // Whether a dump lists a screen of that type, and a button of that id on a screen.
+    static bool hasScreen(const nlohmann::json& dump, int type) {
+        for (auto& s : dump["screens"])
+            if (s["type"] == type) return true;
+        return false;
+    }
+    static bool hasButton(const nlohmann::json& dump, int screen, int id) {
+        for (auto& b : dump["buttons"])
+            if (b["screen"] == screen && b["id"] == id) return true;
+        return false;
+    }
+
     // The tap point of a button in a dump, as "X Y" for a script line.
     static std::string tapOf(const nlohmann::json& dump, int screen, int id) {
         for (auto& b : dump.value("buttons", nlohmann::json::array()))

@@ -246,43 +246,23 @@ TEST_P(GalleryCrashAtEveryStep, RestartKeepsEveryCommittedRecord) {
     }
 }
 
+namespace {
+
+// All 15 slots held, slot N scoring 1600 - 100 N.
+std::vector<std::pair<int, int>> fullGallery() {
+    std::vector<std::pair<int, int>> records;
+    for (int slot = 1; slot <= 15; ++slot)
+        records.emplace_back(slot, 1600 - 100 * slot);
+    return records;
+}
+
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     GalleryCrash, GalleryCrashAtEveryStep,
     testing::Values(CrashCase{"NewGameInTheMiddle", {{1, 300}, {2, 200}, {3, 100}}, 150, false, true},
-                    CrashCase{"FullGalleryNewBest",
-                              {{1, 1500},
-                               {2, 1400},
-                               {3, 1300},
-                               {4, 1200},
-                               {5, 1100},
-                               {6, 1000},
-                               {7, 900},
-                               {8, 800},
-                               {9, 700},
-                               {10, 600},
-                               {11, 500},
-                               {12, 400},
-                               {13, 300},
-                               {14, 200},
-                               {15, 100}},
-                              5000},
-                    CrashCase{"FullGalleryNewGameDropsOut",
-                              {{1, 1500},
-                               {2, 1400},
-                               {3, 1300},
-                               {4, 1200},
-                               {5, 1100},
-                               {6, 1000},
-                               {7, 900},
-                               {8, 800},
-                               {9, 700},
-                               {10, 600},
-                               {11, 500},
-                               {12, 400},
-                               {13, 300},
-                               {14, 200},
-                               {15, 100}},
-                              50},
+                    CrashCase{"FullGalleryNewBest", fullGallery(), 5000},
+                    CrashCase{"FullGalleryNewGameDropsOut", fullGallery(), 50},
                     CrashCase{"GapsClosedAtStartUp", {{1, 100}, {3, 500}, {4, 50}, {9, 70}}, 0, false, true},
                     CrashCase{"TornWrites", {{1, 300}, {2, 200}, {4, 100}}, 250, true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -76,6 +76,11 @@ Image Image::blank(int w, int h) {
     return img;
 }
 
+void Image::paste(int x, int y, const Image& src, int w, int h) {
+    for (int row = 0; row < h; ++row)
+        std::memcpy(at(x, y + row), src.at(0, row), static_cast<size_t>(w) * 4);
+}
+
 std::optional<ImageSize> probeImage(const std::string& data, const std::string& what) {
     if (data.size() < 8 || data.size() > (1u << 30)) {
         log(LogLevel::Warning, "Unreadable image (%zu bytes): %s", data.size(), what.c_str());

@@ -19,6 +19,8 @@ struct Image {
     const uint8_t* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
 
     static Image blank(int w, int h);
+    // Copies the top-left w × h pixels of src to (x, y); both rectangles must lie inside.
+    void paste(int x, int y, const Image& src, int w, int h);
 };
 
 constexpr int kMaxImageSide = 4096;

@@ -5,7 +5,6 @@
 #include "engine/core/TextureAtlas.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace eng {
 
@@ -49,7 +48,6 @@ void Texture::replace(Image image) {
     _height = _image.height;
     _fullUpload = true;
     _pieces.clear();
-    _piecePixels = 0;
     ++_version;
 }
 
@@ -65,8 +63,7 @@ void Texture::writeRegion(int x, int y, Image src) {
     ++_version;
     if (!_image.empty()) {
         // Still waiting for its first upload as a whole: write straight into it.
-        for (int row = 0; row < h; ++row)
-            std::memcpy(_image.at(x, y + row), src.at(0, row), static_cast<size_t>(w) * 4);
+        _image.paste(x, y, src, w, h);
         return;
     }
     Piece piece{x, y, {}};
@@ -74,28 +71,24 @@ void Texture::writeRegion(int x, int y, Image src) {
         piece.pixels = std::move(src);
     } else {
         piece.pixels = Image::blank(w, h);
-        for (int row = 0; row < h; ++row)
-            std::memcpy(piece.pixels.at(0, row), src.at(0, row), static_cast<size_t>(w) * 4);
+        piece.pixels.paste(0, 0, src, w, h);
     }
     // A piece hides the earlier pieces it covers (a label redrawn in its slot).
     std::erase_if(_pieces, [&](const Piece& p) {
-        bool covered =
-            p.x >= x && p.y >= y && p.x + p.pixels.width <= x + w && p.y + p.pixels.height <= y + h;
-        if (covered) _piecePixels -= static_cast<size_t>(p.pixels.width) * p.pixels.height;
-        return covered;
+        return p.x >= x && p.y >= y && p.x + p.pixels.width <= x + w && p.y + p.pixels.height <= y + h;
     });
-    _piecePixels += static_cast<size_t>(w) * h;
     _pieces.push_back(std::move(piece));
+    if (!_fullUpload) return;
     // Without a renderer to take them, pieces would pile up: a picture not yet created on the GPU
     // becomes one whole image again instead.
-    if (_fullUpload && _piecePixels > static_cast<size_t>(_width) * _height / 4) {
+    size_t pending = 0;
+    for (const Piece& p : _pieces)
+        pending += static_cast<size_t>(p.pixels.width) * p.pixels.height;
+    if (pending > static_cast<size_t>(_width) * _height / 4) {
         _image = Image::blank(_width, _height);
         for (const Piece& p : _pieces)
-            for (int row = 0; row < p.pixels.height; ++row)
-                std::memcpy(_image.at(p.x, p.y + row), p.pixels.at(0, row),
-                            static_cast<size_t>(p.pixels.width) * 4);
+            _image.paste(p.x, p.y, p.pixels, p.pixels.width, p.pixels.height);
         _pieces.clear();
-        _piecePixels = 0;
     }
 }
 
@@ -104,7 +97,6 @@ void Texture::markUploaded() {
     _fullUpload = false;
     _image = Image{};
     _pieces.clear();
-    _piecePixels = 0;
 }
 
 std::shared_ptr<Texture> Texture::white() {

@@ -105,7 +105,6 @@ private:
     bool _fullUpload = true;
     bool _packOnUse = false;
     std::vector<Piece> _pieces;
-    size_t _piecePixels = 0;
 
     std::shared_ptr<AtlasPage> _page;
     Texture* _pageTexture = nullptr;

@@ -25,8 +25,7 @@ Image pageImage(Texture& t) {
     Texture& page = *t.page();
     Image img = page.image().empty() ? Image::blank(page.pixelWidth(), page.pixelHeight()) : page.image();
     for (const Texture::Piece& p : page.pieces())
-        for (int y = 0; y < p.pixels.height; ++y)
-            std::copy_n(p.pixels.at(0, y), p.pixels.width * 4, img.at(p.x, p.y + y));
+        img.paste(p.x, p.y, p.pixels, p.pixels.width, p.pixels.height);
     return img;
 }
 

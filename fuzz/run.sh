@@ -9,6 +9,7 @@ shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(plist settings image gallery)
 
+"$root/scripts/packages.sh" game fuzz
 cmake --preset fuzz -S "$root" >/dev/null
 cmake --build "$root/build/fuzz" --target fuzzers -j "${JOBS:-$(nproc)}" >/dev/null
 scratch=$(mktemp -d)

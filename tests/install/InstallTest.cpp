@@ -99,7 +99,7 @@ TEST_F(InstallTest, PutsEveryFileWhereDesktopsLook) {
 
 TEST_F(InstallTest, DesktopEntryAndMetadataPassTheirValidators) {
     if (shell("command -v desktop-file-validate >/dev/null && command -v appstreamcli >/dev/null") != 0)
-        GTEST_SKIP() << "install desktop-file-utils and appstream (scripts/packages.txt)";
+        GTEST_SKIP() << "install desktop-file-utils and appstream (scripts/packages/test.txt)";
     fs::path out = _root / "validate.log";
     EXPECT_EQ(shell("desktop-file-validate '" +
                     (_prefix / "share/applications" / (_id + ".desktop")).string() + "' >'" + out.string() +

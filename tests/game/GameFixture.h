@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class GameFixture : public testing::Test {
@@ -27,8 +28,10 @@ protected:
         scene = eng::stage().scene();
         eng::random().seed(12345);
 
+        // The process id keeps two builds' runs of the same test on one machine apart.
         auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("slidetown_" + std::string(info->test_suite_name()) + "_" + info->name());
+        dir = fs::temp_directory_path() / ("slidetown_" + std::string(info->test_suite_name()) + "_" +
+                                           info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         fs::create_directories(dir / "res" / "sounds");
@@ -61,20 +64,24 @@ protected:
 
     // Makes empty sound files so the game finds them (the fake engine plays nothing).
     void addSoundFiles(const std::vector<std::string>& stems) {
-        for (auto& s : stems) eng::files().writeFileAtomic((dir / "res" / "sounds" / (s + ".mp3")).string(), "x");
+        for (auto& s : stems)
+            eng::files().writeFileAtomic((dir / "res" / "sounds" / (s + ".mp3")).string(), "x");
     }
     void steps(int n) {
-        for (int i = 0; i < n; ++i) eng::stage().step(kDt);
+        for (int i = 0; i < n; ++i)
+            eng::stage().step(kDt);
     }
     int countLog(const std::string& line) const {
         int n = 0;
-        for (auto& l : logLines) n += l == line;
+        for (auto& l : logLines)
+            n += l == line;
         return n;
     }
     // Stems of the sounds played, in order ("res/sounds/move.mp3" → "move").
     std::vector<std::string> playedStems() const {
         std::vector<std::string> out;
-        for (auto& p : audio->played()) out.push_back(std::filesystem::path(p).stem().string());
+        for (auto& p : audio->played())
+            out.push_back(std::filesystem::path(p).stem().string());
         return out;
     }
 

@@ -1,5 +1,6 @@
 #include "OutSideElmNode.h"
 
+#include "CityPictures.h"
 #include "GamePicture.h"
 
 #include "engine/core/Actions.h"
@@ -14,27 +15,8 @@ void OutSideElmNode::initialize(NODETYPE type) {
 }
 
 std::string OutSideElmNode::getFrameName(NODETYPE type) {
-    static const char* kNames[] = {
-        "",
-        "envs/tree_01.png",
-        "envs/tree_02.png",
-        "envs/farm_tree_01.png",
-        "envs/farm_tree_02.png",
-        "envs/solar_power.png",
-        "envs/busstop_left.png",
-        "envs/busstop_right.png",
-        "envs/traffic_center.png",
-        "envs/traffic_down.png",
-        "envs/traffic_left.png",
-        "envs/traffic_right.png",
-        "envs/turbine_1.png",
-        "envs/adpannel.png",
-        "envs/lighthouse.png",
-        "envs/streetlamp.png",
-        "envs/tree_up.png",
-    };
     int i = static_cast<int>(type);
-    return i >= 0 && i <= ELM_TREE_UP ? kNames[i] : "";
+    return i >= 0 && i < static_cast<int>(kDecorationPictures.size()) ? kDecorationPictures[i] : "";
 }
 
 void OutSideElmNode::createBaseNode(NODETYPE type) {
@@ -60,8 +42,8 @@ void OutSideElmNode::removeBaseNode() {
 void OutSideElmNode::playTurbineAnim() {
     if (!_baseNode) return;
     std::vector<std::string> names;
-    for (int n = 1; n <= 3; ++n) {
-        std::string name = "envs/turbine_" + std::to_string(n) + ".png";
+    for (int n = 1; n <= kTurbineFrames; ++n) {
+        std::string name = turbineFramePicture(n);
         if (!eng::files().isResourceFile(name)) {
             eng::logf("Could not turbine seq frame file : %s", name.c_str());
             continue;

@@ -1,36 +1,12 @@
 #include "VehicleNode.h"
 
+#include "CityPictures.h"
 #include "GamePicture.h"
 
 #include "engine/core/Actions.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-
-namespace {
-
-const char* vehicleWord(VehicleNode::VehicleType type) {
-    static const char* kWords[] = {"",     "schoolbus", "van",   "ambulance", "sedan", "police",
-                                   "taxi", "tractor",   "truck", "icecream",  "ship"};
-    int i = static_cast<int>(type);
-    return i >= 0 && i <= 10 ? kWords[i] : "";
-}
-
-const char* dirEnding(VehicleNode::VehicleDir dir) {
-    switch (dir) {
-    case VehicleNode::DIR_UP:
-        return "_up.png";
-    case VehicleNode::DIR_DOWN:
-        return "_down.png";
-    case VehicleNode::DIR_RIGHT:
-        return "_right.png";
-    case VehicleNode::DIR_LEFT:
-        return "_left.png";
-    }
-    return "";
-}
-
-} // namespace
 
 void VehicleNode::initialize(VehicleType type) {
     _type = type;
@@ -41,7 +17,9 @@ void VehicleNode::initialize(VehicleType type) {
 }
 
 std::string VehicleNode::getFrameName(VehicleType type, VehicleDir dir) {
-    return std::string("vehicles/") + vehicleWord(type) + dirEnding(dir);
+    auto t = static_cast<size_t>(type), d = static_cast<size_t>(dir);
+    return std::string("vehicles/") + (t < kVehicleWords.size() ? kVehicleWords[t] : "") +
+           (d < kVehicleDirEndings.size() ? kVehicleDirEndings[d] : "");
 }
 
 void VehicleNode::createVehicleNode() {

@@ -1,6 +1,9 @@
 // The list of every picture the game loads: name, size in the 320 x 480 design space and what draws it.
-// Shared by the generator and by the resource test, so it depends on nothing but the standard library.
+// Shared by the generator and by the resource test, so it depends on nothing but the standard library
+// and the game's own list of city picture names.
 #pragma once
+
+#include "Classes/CityPictures.h"
 
 #include <algorithm>
 #include <array>
@@ -135,31 +138,6 @@ inline const std::array<const char*, 20> kFieldNames{
     "city_field_river.png",
 };
 
-inline const std::array<const char*, 11> kVehicleWords{
-    "", "schoolbus", "van", "ambulance", "sedan", "police", "taxi", "tractor", "truck", "icecream", "ship"};
-inline const std::array<const char*, 4> kDirEndings{"_up.png", "_down.png", "_right.png", "_left.png"};
-
-// Decoration names by kind; kind 12 is the turbine, drawn in three frames.
-inline const std::array<const char*, 17> kDecorationNames{
-    "",
-    "envs/tree_01.png",
-    "envs/tree_02.png",
-    "envs/farm_tree_01.png",
-    "envs/farm_tree_02.png",
-    "envs/solar_power.png",
-    "envs/busstop_left.png",
-    "envs/busstop_right.png",
-    "envs/traffic_center.png",
-    "envs/traffic_down.png",
-    "envs/traffic_left.png",
-    "envs/traffic_right.png",
-    "envs/turbine_1.png",
-    "envs/adpannel.png",
-    "envs/lighthouse.png",
-    "envs/streetlamp.png",
-    "envs/tree_up.png",
-};
-
 // Design heights of decorations (all one cell wide); the ground point is a quarter cell above the bottom.
 inline double decorationHeight(int kind) {
     switch (kind) {
@@ -270,14 +248,14 @@ inline std::vector<ArtEntry> artManifest() {
     // Vehicles and the ship, one cell wide, centred on the cell.
     for (int kind = 1; kind <= 10; ++kind)
         for (int dir = 0; dir < 4; ++dir)
-            add(std::string("vehicles/") + kVehicleWords[kind] + kDirEndings[dir], kCell, kCell, Art::Vehicle,
-                kind, dir);
+            add(std::string("vehicles/") + kVehicleWords[kind] + kVehicleDirEndings[dir], kCell, kCell,
+                Art::Vehicle, kind, dir);
 
     // Decorations.
-    for (int kind = 1; kind < static_cast<int>(kDecorationNames.size()); ++kind)
-        add(kDecorationNames[kind], kCell, decorationHeight(kind), Art::Decoration, kind, 1);
-    add("envs/turbine_2.png", kCell, decorationHeight(12), Art::Decoration, 12, 2);
-    add("envs/turbine_3.png", kCell, decorationHeight(12), Art::Decoration, 12, 3);
+    for (int kind = 1; kind < static_cast<int>(kDecorationPictures.size()); ++kind)
+        add(kDecorationPictures[kind], kCell, decorationHeight(kind), Art::Decoration, kind, 1);
+    for (int frame = 2; frame <= kTurbineFrames; ++frame)
+        add(turbineFramePicture(frame), kCell, decorationHeight(12), Art::Decoration, 12, frame);
     add("envs/new_badge.png", kCell, 0.62 * kCell, Art::NewBadge);
 
     // Effects and items.

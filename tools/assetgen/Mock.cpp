@@ -299,7 +299,8 @@ int runMock(const std::string& out, const std::string& res, const std::string& m
         };
         for (V v :
              {V{4, 1, 0, 3}, V{1, 0, 2, 0}, V{5, 3, 4, 1}, V{7, 5, 3, 2}, V{8, 6, 2, 0}, V{3, 4, 6, 3}}) {
-            const std::string name = std::string("vehicles/") + kVehicleWords[v.kind] + kDirEndings[v.dir];
+            const std::string name =
+                std::string("vehicles/") + kVehicleWords[v.kind] + kVehicleDirEndings[v.dir];
             Sprite s = sc.get(name);
             const Pt c = proj(v.x, v.y);
             if (s.surface)
@@ -319,7 +320,7 @@ int runMock(const std::string& out, const std::string& res, const std::string& m
             decos.push_back(D{farm ? 12 : 5, -1, 2 * i + 1, 501});
         }
         for (D d : decos) {
-            const std::string name = kDecorationNames[d.kind];
+            const std::string name = kDecorationPictures[d.kind];
             Sprite s = sc.get(name);
             const Pt c = proj(d.x, d.y);
             if (s.surface) sc.put(14 - d.x - d.y + d.off, name, 0.5, 0, c.x, c.y - H / 2, W / s.w, W / s.w);

@@ -1,22 +1,17 @@
 #include "AudioManager.h"
 
 #include "GameConstants.h"
-
-// The sound table is shared with the generator that makes the files.
-#include "../tools/soundgen/SoundList.h"
+#include "SoundFiles.h"
 
 #include "engine/core/Files.h"
 #include "engine/platform/Platform.h"
 
 namespace {
 
-constexpr const char* kSoundFolder = "res/sounds/";
-constexpr const char* kSoundExt = ".mp3";
-
 namespace sounds = slidetown::sounds;
 
 std::string soundPath(const std::string& stem) {
-    return kSoundFolder + stem + kSoundExt;
+    return "res/" + std::string(sounds::kFolder) + "/" + stem + std::string(sounds::kExtension);
 }
 
 } // namespace
@@ -101,9 +96,8 @@ void AudioManager::resumeMusic(bool fromSystem) {
 }
 
 void AudioManager::unCacheMusic() {
-    for (int n = 1; n <= 4; ++n) {
-        std::string full =
-            eng::files().fullPathForFilename("res/sounds/music_track_0" + std::to_string(n) + kSoundExt);
+    for (std::string_view track : sounds::kMusicTracks) {
+        std::string full = eng::files().fullPathForFilename(soundPath(std::string(track)));
         if (!full.empty()) eng::platform().audio().uncache(full);
     }
 }

@@ -1,8 +1,9 @@
 // sound_files.cpp — checks the generated sounds (tools/soundgen): every stem of the
 // AUDIOTYPE table and the four music tracks exist under SLIDETOWN_RES_DIR/sounds, decode with
 // SDL_mixer (dummy audio driver), last as long as their kind should and sit in the loudness band.
-// The list of files comes from tools/soundgen/SoundList.h, the same list the generator renders.
-#include "../../tools/soundgen/SoundList.h"
+// The list of files is the game's own table, the one the generator renders; the limits come from
+// tools/soundgen/SoundList.h.
+#include "tools/soundgen/SoundList.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -168,7 +169,7 @@ TEST(SoundFolder, HoldsOnlyListedFilesWithinTheSizeLimit) {
             std::any_of(snd::kEffects.begin(), snd::kEffects.end(),
                         [&](const auto& e) { return e.stem == stem; }) ||
             std::find(snd::kMusicTracks.begin(), snd::kMusicTracks.end(), stem) != snd::kMusicTracks.end();
-        EXPECT_TRUE(listed) << entry.path() << " is not in SoundList.h";
+        EXPECT_TRUE(listed) << entry.path() << " is not in the game's sound table";
         total += static_cast<long long>(entry.file_size());
     }
     EXPECT_LT(total, snd::kTotalSizeLimitBytes);

@@ -22,62 +22,18 @@ namespace {
 
 using namespace bench;
 
-const char* kVertexShader = R"(
-attribute vec2 aPos;
-attribute vec2 aUv;
-attribute vec4 aColor;
-uniform vec4 uView;
-varying vec2 vUv;
-varying vec4 vColor;
-void main() {
-    gl_Position = vec4((aPos - uView.xy) * uView.zw - 1.0, 0.0, 1.0);
-    vUv = aUv;
-    vColor = aColor;
-}
-)";
-
-const char* kFragmentShader = R"(
-precision mediump float;
-uniform sampler2D uTex;
-varying vec2 vUv;
-varying vec4 vColor;
-void main() {
-    gl_FragColor = texture2D(uTex, vUv) * vColor;
-}
-)";
-
 // The reference: every quad of the list into one vertex buffer, one upload, one draw call per run of
 // one texture and blend. It draws with the GL textures the engine uploaded.
 class RawBatcher {
 public:
     bool init() {
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader),
-               fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-        _program = glCreateProgram();
-        glAttachShader(_program, vs);
-        glAttachShader(_program, fs);
-        glBindAttribLocation(_program, 0, "aPos");
-        glBindAttribLocation(_program, 1, "aUv");
-        glBindAttribLocation(_program, 2, "aColor");
-        glLinkProgram(_program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+        // The engine's own shaders and index pattern, so the two differ only in how they batch.
+        _program = eng::createQuadProgram();
         _view = glGetUniformLocation(_program, "uView");
         _sampler = glGetUniformLocation(_program, "uTex");
-        std::vector<GLushort> idx;
-        for (int q = 0; q < kMaxQuads; ++q) {
-            auto b = static_cast<GLushort>(q * 4);
-            for (int i : {0, 1, 2, 2, 1, 3})
-                idx.push_back(static_cast<GLushort>(b + i));
-        }
-        glGenBuffers(1, &_ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(),
-                     GL_STATIC_DRAW);
+        _ibo = eng::createQuadIndexBuffer();
         glGenBuffers(1, &_vbo);
-        GLint ok = 0;
-        glGetProgramiv(_program, GL_LINK_STATUS, &ok);
-        return ok;
+        return _program != 0;
     }
 
     void draw(const eng::DrawList& list, const eng::Rect& view, int w, int h) {
@@ -87,7 +43,7 @@ public:
             GLuint id = q.texture ? q.texture->gpu.id : 0;
             if (!id) continue;
             if (_runs.empty() || _runs.back().id != id || _runs.back().blend != q.blend ||
-                _runs.back().count >= kMaxQuads)
+                _runs.back().count >= eng::kMaxBatchQuads)
                 _runs.push_back({id, q.blend, static_cast<int>(_verts.size() / 4), 0});
             ++_runs.back().count;
             for (const eng::Vertex& v : q.v)
@@ -133,13 +89,6 @@ public:
     int drawCalls = 0, binds = 0;
 
 private:
-    static constexpr int kMaxQuads = 4096;
-    static GLuint compile(GLenum type, const char* src) {
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &src, nullptr);
-        glCompileShader(s);
-        return s;
-    }
     struct Run {
         GLuint id;
         eng::BlendMode blend;

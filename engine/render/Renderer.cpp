@@ -14,9 +14,6 @@
 namespace eng {
 namespace {
 
-// GLES 2 indexes with 16 bits; 4096 quads keep the index buffer small and well inside that range.
-constexpr int kMaxBatchQuads = 4096;
-
 const char* kVertexShader = R"(
 attribute vec2 aPos;
 attribute vec2 aUv;
@@ -75,10 +72,14 @@ Renderer::~Renderer() {
     if (_ibo) glDeleteBuffers(1, &_ibo);
 }
 
-bool Renderer::init() {
+uint32_t createQuadProgram() {
     GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
     GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) return false;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
     GLuint prog = glCreateProgram();
     glAttachShader(prog, vs);
     glAttachShader(prog, fs);
@@ -95,25 +96,34 @@ bool Renderer::init() {
         glGetProgramInfoLog(prog, sizeof info, nullptr, info);
         log(LogLevel::Error, "Shader program does not link: %s", info);
         glDeleteProgram(prog);
-        return false;
+        return 0;
     }
-    _program = prog;
-    _locProjection = glGetUniformLocation(prog, "uView");
-    _locSampler = glGetUniformLocation(prog, "uTex");
+    return prog;
+}
 
+uint32_t createQuadIndexBuffer() {
     std::vector<GLushort> indices;
     indices.reserve(kMaxBatchQuads * 6);
     for (int q = 0; q < kMaxBatchQuads; ++q) {
         auto b = static_cast<GLushort>(q * 4);
-        // Corners come as bottom-left, bottom-right, top-left, top-right.
         for (GLushort i :
              {b, GLushort(b + 1), GLushort(b + 2), GLushort(b + 2), GLushort(b + 1), GLushort(b + 3)})
             indices.push_back(i);
     }
-    glGenBuffers(1, &_ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    GLuint ibo = 0;
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
                  indices.data(), GL_STATIC_DRAW);
+    return ibo;
+}
+
+bool Renderer::init() {
+    _program = createQuadProgram();
+    if (!_program) return false;
+    _locProjection = glGetUniformLocation(_program, "uView");
+    _locSampler = glGetUniformLocation(_program, "uTex");
+    _ibo = createQuadIndexBuffer();
     glGenBuffers(1, &_vbo);
     _batch.reserve(kMaxBatchQuads * 4);
 

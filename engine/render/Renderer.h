@@ -18,6 +18,17 @@ namespace eng {
 class Node;
 class Texture;
 
+// Quads in one draw call at most: GLES 2 indexes with 16 bits, and 4096 keep the index buffer small.
+inline constexpr int kMaxBatchQuads = 4096;
+
+// The renderer's shader program: attributes aPos (0), aUv (1) and aColor (2, normalised bytes);
+// uniforms uView (origin x, origin y, 2 / width, 2 / height) and uTex. The caller owns it; 0 (logged)
+// when it does not compile or link. Shared with the frame benchmark's reference batcher.
+uint32_t createQuadProgram();
+// An index buffer of kMaxBatchQuads quads whose corners come as bottom-left, bottom-right, top-left,
+// top-right (two triangles each); the caller owns it.
+uint32_t createQuadIndexBuffer();
+
 struct RenderStats {
     int drawCalls = 0;
     int textureBinds = 0;

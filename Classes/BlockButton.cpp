@@ -1,8 +1,6 @@
 #include "BlockButton.h"
 
 #include "engine/core/Actions.h"
-#include "engine/core/Files.h"
-#include "engine/core/Log.h"
 
 namespace {
 
@@ -10,13 +8,6 @@ constexpr const char* kBaseName = "ui/button_tilefield_l.png";
 constexpr const char* kHoverName = "ui/button_tilefield_l_h.png";
 
 } // namespace
-
-void BlockButton::initialize(BUTTONTYPE type) {
-    setType(type);
-    createBaseNode(type);
-    createIconNode(type);
-    updateRect();
-}
 
 const char* BlockButton::getIconName(BUTTONTYPE type) {
     switch (type) {
@@ -58,53 +49,20 @@ eng::Color3B BlockButton::getTypeColor(BUTTONTYPE type) {
 }
 
 void BlockButton::createBaseNode(BUTTONTYPE type) {
-    removeBaseNode();
     // Types outside the table have no base picture name at all.
-    const char* baseName = getIconName(type) ? kBaseName : "";
-    if (!eng::files().isResourceFile(baseName)) {
-        eng::logf("Could not found file : %s", baseName);
-        return;
-    }
-    auto base = eng::Sprite::create(baseName);
-    if (!base || base->contentSize().width <= 0) return;
-    float scale = contentSize().width / base->contentSize().width;
-    base->setAnchorPoint({0.5f, 0.5f});
-    base->setScale(scale);
-    setContentSize({base->contentSize().width * scale, base->contentSize().height * scale});
-    eng::Size cs = contentSize();
-    base->setPosition(cs.width / 2, cs.height / 2);
-    base->setColor(getTypeColor(type));
-    _baseNode = addChild(std::move(base), 0);
-
-    if (!eng::files().isResourceFile(kHoverName)) {
-        eng::logf("Could not found hover file : %s", kHoverName);
-        return;
-    }
-    auto hover = eng::Sprite::create(kHoverName);
-    if (!hover) return;
-    hover->setAnchorPoint({0.5f, 0.5f});
-    hover->setScale(scale);
-    hover->setPosition(cs.width / 2, cs.height / 2);
-    hover->setColor(getTypeColor(type));
-    hover->setOpacity(0);
-    _hoverNode = addChild(std::move(hover), 1);
+    createFacePictures(getIconName(type) ? kBaseName : "", kHoverName, {0.5f, 0.5f}, getTypeColor(type));
 }
 
 void BlockButton::createIconNode(BUTTONTYPE type) {
     removeIconNode();
-    const char* name = getIconName(type);
-    if (!name || !eng::files().isResourceFile(name)) {
-        eng::logf("Could not found file : %s", name ? name : "");
-        return;
-    }
-    auto icon = eng::Sprite::create(name);
+    auto icon = loadIcon(getIconName(type));
     if (!icon || icon->contentSize().height <= 0) return;
     eng::Size cs = contentSize();
     icon->setAnchorPoint({0.5f, 0.5f});
     icon->setScale(cs.height / icon->contentSize().height);
     icon->setPosition(cs.width / 2, cs.height / 2);
     icon->setOpacity(200);
-    _iconNode = addChild(std::move(icon), 2);
+    _iconNode = addChild(std::move(icon), kIconZ);
 }
 
 void BlockButton::updateRect() {
@@ -115,33 +73,15 @@ void BlockButton::updateRect() {
 
 void BlockButton::select() {
     eng::Size cs = contentSize();
-    if (_hoverNode) {
-        _hoverNode->stopAllActions();
-        _hoverNode->runAction(eng::FadeTo::create(0.1, 255));
-    }
-    if (_baseNode) {
-        _baseNode->stopAllActions();
-        _baseNode->runAction(eng::FadeTo::create(0.1, 0));
-    }
-    if (_iconNode) {
-        _iconNode->stopAllActions();
-        _iconNode->runAction(eng::MoveTo::create(
-            0.1, {cs.width / 2 + 0.0575f * cs.width, cs.height / 2 + 0.015f * cs.height}));
-    }
+    restartAction(_hoverNode, eng::FadeTo::create(0.1, 255));
+    restartAction(_baseNode, eng::FadeTo::create(0.1, 0));
+    restartAction(_iconNode, eng::MoveTo::create(0.1, {cs.width / 2 + 0.0575f * cs.width,
+                                                       cs.height / 2 + 0.015f * cs.height}));
 }
 
 void BlockButton::unselect() {
     eng::Size cs = contentSize();
-    if (_hoverNode) {
-        _hoverNode->stopAllActions();
-        _hoverNode->runAction(eng::FadeTo::create(0.1, 0));
-    }
-    if (_baseNode) {
-        _baseNode->stopAllActions();
-        _baseNode->runAction(eng::FadeTo::create(0.1, 255));
-    }
-    if (_iconNode) {
-        _iconNode->stopAllActions();
-        _iconNode->runAction(eng::MoveTo::create(0.1, {cs.width / 2, cs.height / 2}));
-    }
+    restartAction(_hoverNode, eng::FadeTo::create(0.1, 0));
+    restartAction(_baseNode, eng::FadeTo::create(0.1, 255));
+    restartAction(_iconNode, eng::MoveTo::create(0.1, {cs.width / 2, cs.height / 2}));
 }

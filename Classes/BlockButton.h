@@ -10,7 +10,6 @@
 
 class BlockButton : public FaceButton {
 public:
-    typedef int BUTTONTYPE;
     enum : int {
         BUTTON_GAME_OPTION = 1,
         BUTTON_HOME = 2,
@@ -24,22 +23,14 @@ public:
 
     static std::unique_ptr<BlockButton> create() { return std::make_unique<BlockButton>(); }
 
-    // The content width must be set first; the height follows the base picture.
-    void initialize(BUTTONTYPE type);
     void select() override;
     void unselect() override;
-    void updateRect();
-
-    virtual BUTTONTYPE getType() const { return _type; }
-    virtual void setType(BUTTONTYPE type) { _type = type; }
+    void updateRect() override;
 
     static eng::Color3B getTypeColor(BUTTONTYPE type);
     // The icon picture of a type; null for a type outside the table.
     static const char* getIconName(BUTTONTYPE type);
 
-    void createBaseNode(BUTTONTYPE type);
-    void createIconNode(BUTTONTYPE type);
-
-private:
-    BUTTONTYPE _type = 0;
+    void createBaseNode(BUTTONTYPE type) override;
+    void createIconNode(BUTTONTYPE type) override;
 };

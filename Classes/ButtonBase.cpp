@@ -2,6 +2,8 @@
 
 #include "Orvantis.h"
 
+#include "engine/core/Action.h"
+
 #include <cmath>
 
 namespace {
@@ -33,4 +35,10 @@ bool ButtonBase::isCollideButton(eng::Vec2 p) const {
 eng::Vec2 ButtonBase::getTapPoint() const {
     eng::Size s = boundingBox().size;
     return {s.width / 2, s.height / 2};
+}
+
+void ButtonBase::restartAction(eng::Node* part, std::unique_ptr<eng::Action> action) {
+    if (!part) return;
+    part->stopAllActions();
+    part->runAction(std::move(action));
 }

@@ -35,4 +35,9 @@ public:
     // the diagonal runs through the middle of the face and must not be a dead line.
     typedef std::array<eng::Vec2, 3> Triangle;
     static bool isPointInFace(eng::Vec2 p, const Triangle& t1, const Triangle& t2);
+
+protected:
+    // The pressed and released looks restart from wherever the last one left a part: its running
+    // actions stop and `action` runs. Nothing happens for a part the button does not have.
+    static void restartAction(eng::Node* part, std::unique_ptr<eng::Action> action);
 };

@@ -6,8 +6,22 @@
 
 #include "engine/core/Sprite.h"
 
+#include <memory>
+
 class FaceButton : public ButtonBase {
 public:
+    typedef int BUTTONTYPE;
+
+    // The content width must be set first; the height follows the base picture.
+    void initialize(BUTTONTYPE type);
+    virtual BUTTONTYPE getType() const { return _type; }
+    virtual void setType(BUTTONTYPE type) { _type = type; }
+
+    virtual void createBaseNode(BUTTONTYPE type) = 0;
+    virtual void createIconNode(BUTTONTYPE type) = 0;
+    // Recomputes the two triangles from the content size.
+    virtual void updateRect() = 0;
+
     bool isCollideButton(eng::Vec2 p) const override;
     // The first triangle's centroid, scaled like the box.
     eng::Vec2 getTapPoint() const override;
@@ -22,6 +36,18 @@ public:
     eng::Sprite* getIconNode() const { return _iconNode; }
 
 protected:
+    // The base picture scaled to the button's width (the button then takes its scaled size), anchored
+    // at `anchor` and placed on the same fraction of the button, tinted `color`; above it the hover
+    // picture placed the same way, transparent. Any earlier pair is removed first. A missing picture
+    // is logged in the game's words; without a base there is no hover.
+    void createFacePictures(const char* baseName, const char* hoverName, eng::Vec2 anchor,
+                            eng::Color3B color);
+    // The icon picture, or null (logged) when there is no name or no such file.
+    static std::unique_ptr<eng::Sprite> loadIcon(const char* name);
+    // Where the icon goes (z order): above the base and the hover.
+    static constexpr int kIconZ = 2;
+
+    BUTTONTYPE _type = 0;
     Triangle _triangle1{};
     Triangle _triangle2{};
     eng::Sprite* _baseNode = nullptr;

@@ -141,31 +141,13 @@ void PopupButtonNode::removeIconNode() {
 }
 
 void PopupButtonNode::select() {
-    if (_frameNode) {
-        _frameNode->stopAllActions();
-        _frameNode->runAction(eng::TintTo::create(0.1, darker(getBaseColor(), 15)));
-    }
-    if (_textNode) {
-        _textNode->stopAllActions();
-        _textNode->runAction(eng::ScaleTo::create(0.1, 0.9f));
-    }
-    if (_iconNode) {
-        _iconNode->stopAllActions();
-        _iconNode->runAction(eng::ScaleTo::create(0.1, iconScale() * 0.9f));
-    }
+    restartAction(_frameNode, eng::TintTo::create(0.1, darker(getBaseColor(), 15)));
+    restartAction(_textNode, eng::ScaleTo::create(0.1, 0.9f));
+    restartAction(_iconNode, eng::ScaleTo::create(0.1, iconScale() * 0.9f));
 }
 
 void PopupButtonNode::unselect() {
-    if (_frameNode) {
-        _frameNode->stopAllActions();
-        _frameNode->runAction(eng::TintTo::create(0.2, getBaseColor()));
-    }
-    if (_textNode) {
-        _textNode->stopAllActions();
-        _textNode->runAction(eng::ScaleTo::create(0.1, 1.0f));
-    }
-    if (_iconNode) {
-        _iconNode->stopAllActions();
-        _iconNode->runAction(eng::ScaleTo::create(0.2, iconScale()));
-    }
+    restartAction(_frameNode, eng::TintTo::create(0.2, getBaseColor()));
+    restartAction(_textNode, eng::ScaleTo::create(0.1, 1.0f));
+    restartAction(_iconNode, eng::ScaleTo::create(0.2, iconScale()));
 }

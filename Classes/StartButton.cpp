@@ -1,21 +1,12 @@
 #include "StartButton.h"
 
 #include "engine/core/Actions.h"
-#include "engine/core/Files.h"
-#include "engine/core/Log.h"
 
 namespace {
 
 constexpr const char* kHoverName = "ui/button_start_h.png";
 
 } // namespace
-
-void StartButton::initialize(BUTTONTYPE type) {
-    setType(type);
-    createBaseNode(type);
-    createIconNode(type);
-    updateRect();
-}
 
 const char* StartButton::getBaseName(BUTTONTYPE type) {
     switch (type) {
@@ -44,42 +35,12 @@ const char* StartButton::getIconName(BUTTONTYPE type) {
 }
 
 void StartButton::createBaseNode(BUTTONTYPE type) {
-    removeBaseNode();
-    const char* name = getBaseName(type);
-    if (!name || !eng::files().isResourceFile(name)) {
-        eng::logf("Could not found file : %s", name ? name : "");
-        return;
-    }
-    auto base = eng::Sprite::create(name);
-    if (!base || base->contentSize().width <= 0) return;
-    float scale = contentSize().width / base->contentSize().width;
-    base->setAnchorPoint({0, 0});
-    base->setScale(scale);
-    base->setPosition(0, 0);
-    setContentSize({base->contentSize().width * scale, base->contentSize().height * scale});
-    _baseNode = addChild(std::move(base), 0);
-
-    if (!eng::files().isResourceFile(kHoverName)) {
-        eng::logf("Could not found hover file : %s", kHoverName);
-        return;
-    }
-    auto hover = eng::Sprite::create(kHoverName);
-    if (!hover) return;
-    hover->setAnchorPoint({0, 0});
-    hover->setScale(scale);
-    hover->setPosition(0, 0);
-    hover->setOpacity(0);
-    _hoverNode = addChild(std::move(hover), 1);
+    createFacePictures(getBaseName(type), kHoverName, {0, 0}, {255, 255, 255});
 }
 
 void StartButton::createIconNode(BUTTONTYPE type) {
     removeIconNode();
-    const char* name = getIconName(type);
-    if (!name || !eng::files().isResourceFile(name)) {
-        eng::logf("Could not found file : %s", name ? name : "");
-        return;
-    }
-    auto icon = eng::Sprite::create(name);
+    auto icon = loadIcon(getIconName(type));
     if (!icon) return;
     // Drawn to the same frame as the base.
     icon->setAnchorPoint({0, 0});
@@ -87,7 +48,7 @@ void StartButton::createIconNode(BUTTONTYPE type) {
     icon->setScale(_baseNode                       ? _baseNode->scale()
                    : icon->contentSize().width > 0 ? contentSize().width / icon->contentSize().width
                                                    : 1.0f);
-    _iconNode = addChild(std::move(icon), 2);
+    _iconNode = addChild(std::move(icon), kIconZ);
 }
 
 void StartButton::updateRect() {
@@ -97,13 +58,9 @@ void StartButton::updateRect() {
 }
 
 void StartButton::select() {
-    if (!_hoverNode) return;
-    _hoverNode->stopAllActions();
-    _hoverNode->runAction(eng::FadeTo::create(0.1, 255));
+    restartAction(_hoverNode, eng::FadeTo::create(0.1, 255));
 }
 
 void StartButton::unselect() {
-    if (!_hoverNode) return;
-    _hoverNode->stopAllActions();
-    _hoverNode->runAction(eng::FadeTo::create(0.1, 0));
+    restartAction(_hoverNode, eng::FadeTo::create(0.1, 0));
 }

@@ -10,7 +10,6 @@
 
 class StartButton : public FaceButton {
 public:
-    typedef int BUTTONTYPE;
     enum : int {
         BUTTON_BASIC = 100,
         BUTTON_FARM = 101,
@@ -19,22 +18,14 @@ public:
 
     static std::unique_ptr<StartButton> create() { return std::make_unique<StartButton>(); }
 
-    // The content width must be set first; the height follows the base picture.
-    void initialize(BUTTONTYPE type);
     void select() override;
     void unselect() override;
-    void updateRect();
-
-    virtual BUTTONTYPE getType() const { return _type; }
-    virtual void setType(BUTTONTYPE type) { _type = type; }
+    void updateRect() override;
 
     // Pictures of a type; null for a type outside 100–102.
     static const char* getBaseName(BUTTONTYPE type);
     static const char* getIconName(BUTTONTYPE type);
 
-    void createBaseNode(BUTTONTYPE type);
-    void createIconNode(BUTTONTYPE type);
-
-private:
-    BUTTONTYPE _type = 0;
+    void createBaseNode(BUTTONTYPE type) override;
+    void createIconNode(BUTTONTYPE type) override;
 };

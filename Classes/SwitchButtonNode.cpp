@@ -76,14 +76,11 @@ void SwitchButtonNode::updateState(STATE state) {
 
 void SwitchButtonNode::updateSwitch(STATE state) {
     if (!_switchNode) return;
-    _switchNode->stopAllActions();
-    _switchNode->runAction(eng::EaseIn::create(eng::MoveTo::create(0.15, getSwitchPos(state)), 3));
+    restartAction(_switchNode, eng::EaseIn::create(eng::MoveTo::create(0.15, getSwitchPos(state)), 3));
 }
 
 void SwitchButtonNode::updateButtonFrameColor(STATE state) {
-    if (!_buttonFrameNode) return;
-    _buttonFrameNode->stopAllActions();
-    _buttonFrameNode->runAction(eng::TintTo::create(0.3, getButtonFrameColor(state)));
+    restartAction(_buttonFrameNode, eng::TintTo::create(0.3, getButtonFrameColor(state)));
 }
 
 eng::Color3B SwitchButtonNode::getButtonFrameColor(STATE state) {

@@ -76,13 +76,9 @@ void TextButtonNode::removeTextNode() {
 }
 
 void TextButtonNode::select() {
-    if (!_frameNode) return;
-    _frameNode->stopAllActions();
-    _frameNode->runAction(eng::TintTo::create(0.1, kPressedColor));
+    restartAction(_frameNode, eng::TintTo::create(0.1, kPressedColor));
 }
 
 void TextButtonNode::unselect() {
-    if (!_frameNode) return;
-    _frameNode->stopAllActions();
-    _frameNode->runAction(eng::TintTo::create(0.2, getFrameColor(_type)));
+    restartAction(_frameNode, eng::TintTo::create(0.2, getFrameColor(_type)));
 }

@@ -1,6 +1,9 @@
 // `cmake --install` into a temporary prefix: the files desktops look for, their validators, and a
 // whole game played by the installed program after the prefix has been moved somewhere else.
 
+#include "LayerBase.h"
+#include "StartButton.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -130,7 +133,7 @@ TEST_F(InstallTest, MovedInstallPlaysAGameToItsEndFromAnotherDirectory) {
     json menu = json::parse(readText(work / "menu.json"));
     std::string tap;
     for (auto& b : menu["buttons"])
-        if (b["screen"] == 2 && b["id"] == 100)
+        if (b["screen"] == LayerBase::LAYER_PLAY && b["id"] == StartButton::BUTTON_BASIC)
             tap = std::to_string(b["tap"][0].get<double>()) + " " + std::to_string(b["tap"][1].get<double>());
     ASSERT_FALSE(tap.empty()) << "no start button in the menu";
 
@@ -152,7 +155,7 @@ TEST_F(InstallTest, MovedInstallPlaysAGameToItsEndFromAnotherDirectory) {
     EXPECT_GT(over["score"].get<int>(), 0);
     bool gameOverScreen = false;
     for (auto& s : over["screens"])
-        gameOverScreen = gameOverScreen || s["type"] == 4;
+        gameOverScreen = gameOverScreen || s["type"] == LayerBase::LAYER_GAMEOVER;
     EXPECT_TRUE(gameOverScreen);
     EXPECT_EQ(json::parse(readText(work / "menu.json"))["state"], 0);
     // The finished city went to the gallery in the data directory, and no picture was missing.

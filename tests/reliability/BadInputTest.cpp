@@ -3,6 +3,10 @@
 // time the game must start, say what it could not read, let a game be played, and keep the player's
 // settings and gallery.
 
+#include "BlockButton.h"
+#include "LayerBase.h"
+#include "StartButton.h"
+
 #include "engine/core/Image.h"
 
 #include <nlohmann/json.hpp>
@@ -24,10 +28,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-constexpr int kPlayLayer = 2;
-constexpr int kStartBasic = 100;
-constexpr int kBoardGallery = 9;
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -162,8 +162,8 @@ TEST_P(BadInputSurvived, GameStartsLogsPlaysAndKeepsTheData) {
     ASSERT_EQ(install.run("at 3 dump menu.json\nat 3.1 quit\n", args), 0) << install.log();
     json menu = install.dump("menu.json");
     EXPECT_EQ(menu.value("state", -1), 0) << install.log();
-    std::string start = tapOf(menu, kPlayLayer, kStartBasic),
-                gallery = tapOf(menu, kPlayLayer, kBoardGallery);
+    std::string start = tapOf(menu, LayerBase::LAYER_PLAY, StartButton::BUTTON_BASIC),
+                gallery = tapOf(menu, LayerBase::LAYER_PLAY, BlockButton::BUTTON_GALLERY);
     ASSERT_FALSE(start.empty()) << menu.dump();
     ASSERT_FALSE(gallery.empty()) << menu.dump();
 

@@ -4,6 +4,15 @@
 
 #include "Scenario.h"
 
+#include "BlockButton.h"
+#include "CityData.h"
+#include "GalleryLayer.h"
+#include "GameConstants.h"
+#include "LayerBase.h"
+#include "OptionLayer.h"
+#include "PopupButtonNode.h"
+#include "StartButton.h"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -19,27 +28,6 @@
 using nlohmann::json;
 
 namespace {
-
-constexpr int kPlayLayer = 2;
-constexpr int kGameOver = 4;
-constexpr int kGameOption = 6;
-constexpr int kMainOption = 7;
-constexpr int kGallery = 11;
-constexpr int kHelp = 12;
-constexpr int kMessageBox = 13;
-
-// Button ids as the dump shows them.
-constexpr int kStartBasic = 100;
-constexpr int kBoardGameOption = 1;
-constexpr int kBoardHome = 2;
-constexpr int kBoardMainOption = 4;
-constexpr int kBoardGallery = 9;
-constexpr int kRetry = 1;
-constexpr int kCloseIcon = 12;
-constexpr int kGalleryRight = 2;
-constexpr int kGalleryLeft = 3;
-constexpr int kHelpButton = 25;
-constexpr int kSoundSwitch = 31;
 
 std::string at(double t) {
     char buf[32];
@@ -81,7 +69,8 @@ std::pair<double, json> playToGameOver(Scenario& s, std::string& script, double 
     EXPECT_EQ(runFresh(s, probe + at(from + kLimit + 5.1) + "quit\n"), 0) << s.log();
     for (size_t i = 0; i < times.size(); ++i) {
         json d = s.dump(tag + "_" + std::to_string(i + 1) + ".json");
-        if (Scenario::hasButton(d, kGameOver, kRetry) && Scenario::hasButton(d, kGameOver, kCloseIcon)) {
+        if (Scenario::hasButton(d, LayerBase::LAYER_GAMEOVER, PopupButtonNode::BUTTON_RETRY) &&
+            Scenario::hasButton(d, LayerBase::LAYER_GAMEOVER, PopupButtonNode::BUTTON_CLOSE_ICON)) {
             script += swipes(from, times[i]);
             return {times[i], d};
         }
@@ -133,27 +122,28 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     std::string script = "at 3 dump menu.json\n";
     ASSERT_EQ(runFresh(s, script + "at 3.1 quit\n"), 0) << s.log();
     json menu = s.dump("menu.json");
-    const std::string start = Scenario::tapOf(menu, kPlayLayer, kStartBasic);
+    const std::string start = Scenario::tapOf(menu, LayerBase::LAYER_PLAY, StartButton::BUTTON_BASIC);
     script += "at 3.2 tap " + start + "\n";
 
     // Game 1 ends; retry.
     auto [t1, over1] = playToGameOver(s, script, 4.5, "g1");
     ASSERT_FALSE(over1.empty());
-    EXPECT_EQ(over1["state"], 2);
+    EXPECT_EQ(over1["state"], GAMESTATE_END);
     EXPECT_TRUE(over1["board"]["gameEnded"]);
     EXPECT_EQ(over1["gallery"], 1);
     const int score1 = over1["score"];
     EXPECT_GT(score1, 0);
-    script += at(t1 + 0.05) + "tap " + Scenario::tapOf(over1, kGameOver, kRetry) + "\n" + at(t1 + 1) +
-              "dump retry.json\n";
+    script += at(t1 + 0.05) + "tap " +
+              Scenario::tapOf(over1, LayerBase::LAYER_GAMEOVER, PopupButtonNode::BUTTON_RETRY) + "\n" +
+              at(t1 + 1) + "dump retry.json\n";
     ASSERT_EQ(runFresh(s, script + at(t1 + 1.1) + "quit\n"), 0) << s.log();
     json retry = s.dump("retry.json");
-    EXPECT_EQ(retry["state"], 1);
-    EXPECT_EQ(retry["cityType"], 1);
+    EXPECT_EQ(retry["state"], GAMESTATE_PLAY);
+    EXPECT_EQ(retry["cityType"], CityData::CITYTYPE_BASIC);
     EXPECT_EQ(retry["score"], 0);
     EXPECT_EQ(retry["board"]["tiles"].size(), 2u);
     EXPECT_FALSE(retry["board"]["gameEnded"]);
-    EXPECT_FALSE(Scenario::hasScreen(retry, kGameOver));
+    EXPECT_FALSE(Scenario::hasScreen(retry, LayerBase::LAYER_GAMEOVER));
 
     // Game 2 ends; the back key leaves for the menu without a question.
     auto [t2, over2] = playToGameOver(s, script, t1 + 1.5, "g2");
@@ -162,9 +152,9 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     script += at(t2 + 0.05) + "key back\n" + at(t2 + 1) + "dump back.json\n";
     ASSERT_EQ(runFresh(s, script + at(t2 + 1.1) + "quit\n"), 0) << s.log();
     json back = s.dump("back.json");
-    EXPECT_EQ(back["state"], 0);
-    EXPECT_FALSE(Scenario::hasScreen(back, kGameOver));
-    EXPECT_FALSE(Scenario::hasScreen(back, kMessageBox));
+    EXPECT_EQ(back["state"], GAMESTATE_MAIN);
+    EXPECT_FALSE(Scenario::hasScreen(back, LayerBase::LAYER_GAMEOVER));
+    EXPECT_FALSE(Scenario::hasScreen(back, LayerBase::LAYER_MESSAGEBOX));
     EXPECT_TRUE(back["board"]["tiles"].empty());
 
     // Game 3 from the menu ends; close uncovers the ended board, whose home button goes to the menu
@@ -174,20 +164,22 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
     ASSERT_FALSE(over3.empty());
     const int score3 = over3["score"];
     EXPECT_EQ(over3["gallery"], 3);
-    script += at(t3 + 0.05) + "tap " + Scenario::tapOf(over3, kGameOver, kCloseIcon) + "\n" + at(t3 + 1) +
-              "dump ended.json\n";
+    script += at(t3 + 0.05) + "tap " +
+              Scenario::tapOf(over3, LayerBase::LAYER_GAMEOVER, PopupButtonNode::BUTTON_CLOSE_ICON) + "\n" +
+              at(t3 + 1) + "dump ended.json\n";
     ASSERT_EQ(runFresh(s, script + at(t3 + 1.1) + "quit\n"), 0) << s.log();
     json ended = s.dump("ended.json");
-    EXPECT_EQ(ended["state"], 2);
-    EXPECT_FALSE(Scenario::hasScreen(ended, kGameOver));
+    EXPECT_EQ(ended["state"], GAMESTATE_END);
+    EXPECT_FALSE(Scenario::hasScreen(ended, LayerBase::LAYER_GAMEOVER));
     EXPECT_EQ(ended["board"]["tiles"], over3["board"]["tiles"]);
-    script += at(t3 + 1.2) + "tap " + Scenario::tapOf(ended, kPlayLayer, kBoardHome) + "\n" + at(t3 + 2.5) +
+    script += at(t3 + 1.2) + "tap " +
+              Scenario::tapOf(ended, LayerBase::LAYER_PLAY, BlockButton::BUTTON_HOME) + "\n" + at(t3 + 2.5) +
               "dump closed.json\n";
     ASSERT_EQ(runFresh(s, script + at(t3 + 2.6) + "quit\n"), 0) << s.log();
     json closed = s.dump("closed.json");
-    EXPECT_EQ(closed["state"], 0);
+    EXPECT_EQ(closed["state"], GAMESTATE_MAIN);
     EXPECT_EQ(closed["score"], 0);
-    EXPECT_FALSE(Scenario::hasScreen(closed, kMessageBox));
+    EXPECT_FALSE(Scenario::hasScreen(closed, LayerBase::LAYER_MESSAGEBOX));
     EXPECT_TRUE(closed["board"]["tiles"].empty());
     EXPECT_EQ(closed["best"], std::max({score1, score2, score3}));
 
@@ -203,14 +195,14 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
             std::filesystem::exists(s.dir() / "data" / "rank" / ("rank_" + std::to_string(n) + ".png")));
     }
     double t = t3 + 3;
-    script += at(t) + "tap " + Scenario::tapOf(closed, kPlayLayer, kBoardGallery) + "\n" + at(t + 1.5) +
-              "dump gallery.json\n";
+    script += at(t) + "tap " + Scenario::tapOf(closed, LayerBase::LAYER_PLAY, BlockButton::BUTTON_GALLERY) +
+              "\n" + at(t + 1.5) + "dump gallery.json\n";
     ASSERT_EQ(runFresh(s, script + at(t + 1.6) + "quit\n"), 0) << s.log();
     json gallery = s.dump("gallery.json");
-    ASSERT_TRUE(Scenario::hasScreen(gallery, kGallery));
+    ASSERT_TRUE(Scenario::hasScreen(gallery, LayerBase::LAYER_GALLERY));
     EXPECT_EQ(gallery["gallery"], 3);
-    const std::string right = Scenario::tapOf(gallery, kGallery, kGalleryRight);
-    const std::string left = Scenario::tapOf(gallery, kGallery, kGalleryLeft);
+    const std::string right = Scenario::tapOf(gallery, LayerBase::LAYER_GALLERY, GalleryLayer::TOUCH_RIGHT);
+    const std::string left = Scenario::tapOf(gallery, LayerBase::LAYER_GALLERY, GalleryLayer::TOUCH_LEFT);
     t += 2;
     script += at(t - 0.3) + "screenshot page_1.png\n";
     for (int i = 1; i <= 3; ++i, t += 0.5)
@@ -220,14 +212,15 @@ TEST(EndScreens, GameOverRetryCloseAndTheGalleryOfThreeGames) {
               "dump paged.json\n";
     ASSERT_EQ(runFresh(s, script + at(t + 0.5) + "quit\n"), 0) << s.log();
     json paged = s.dump("paged.json");
-    EXPECT_TRUE(Scenario::hasButton(paged, kGallery, kGalleryRight));
+    EXPECT_TRUE(Scenario::hasButton(paged, LayerBase::LAYER_GALLERY, GalleryLayer::TOUCH_RIGHT));
     EXPECT_EQ(paged["gallery"], 3);
 
     // The score sits between the arrows: the pictures there tell the pages apart.
     ASSERT_NE(scores[0], scores[1]);
     ASSERT_NE(scores[1], scores[2]);
     ASSERT_NE(scores[0], scores[2]);
-    json leftBox = boxOf(gallery, kGallery, kGalleryLeft), rightBox = boxOf(gallery, kGallery, kGalleryRight);
+    json leftBox = boxOf(gallery, LayerBase::LAYER_GALLERY, GalleryLayer::TOUCH_LEFT),
+         rightBox = boxOf(gallery, LayerBase::LAYER_GALLERY, GalleryLayer::TOUCH_RIGHT);
     json scoreBox = json::array(
         {leftBox[0].get<double>() + leftBox[2].get<double>(), leftBox[1],
          rightBox[0].get<double>() - leftBox[0].get<double>() - leftBox[2].get<double>(), leftBox[3]});
@@ -247,32 +240,34 @@ TEST(EndScreens, SoundSwitchedOffOnTheMainOptionsStaysOffInTheGame) {
     std::string script = "at 3 dump menu.json\n";
     ASSERT_EQ(runFresh(s, script + "at 3.1 quit\n"), 0) << s.log();
     json menu = s.dump("menu.json");
-    script +=
-        "at 3.2 tap " + Scenario::tapOf(menu, kPlayLayer, kBoardMainOption) + "\nat 4.5 dump main.json\n";
+    script += "at 3.2 tap " + Scenario::tapOf(menu, LayerBase::LAYER_PLAY, BlockButton::BUTTON_MAIN_OPTION) +
+              "\nat 4.5 dump main.json\n";
     ASSERT_EQ(runFresh(s, script + "at 4.6 quit\n"), 0) << s.log();
     json main = s.dump("main.json");
-    ASSERT_TRUE(Scenario::hasScreen(main, kMainOption));
+    ASSERT_TRUE(Scenario::hasScreen(main, LayerBase::LAYER_MAINOPTION));
     EXPECT_EQ(settings(s).find("\"OPTION_AUDIO\": false"), std::string::npos);
 
-    script += "at 4.7 tap " + Scenario::tapOf(main, kMainOption, kSoundSwitch) +
+    script += "at 4.7 tap " + Scenario::tapOf(main, LayerBase::LAYER_MAINOPTION, OptionLayer::ID_SFX) +
               "\nat 5 screenshot main_off.png\n" + "at 5.1 tap " +
-              Scenario::tapOf(main, kMainOption, kCloseIcon) + "\n" + "at 6 tap " +
-              Scenario::tapOf(menu, kPlayLayer, kStartBasic) + "\nat 7.5 dump game.json\n";
+              Scenario::tapOf(main, LayerBase::LAYER_MAINOPTION, PopupButtonNode::BUTTON_CLOSE_ICON) + "\n" +
+              "at 6 tap " + Scenario::tapOf(menu, LayerBase::LAYER_PLAY, StartButton::BUTTON_BASIC) +
+              "\nat 7.5 dump game.json\n";
     ASSERT_EQ(runFresh(s, script + "at 7.6 quit\n"), 0) << s.log();
     json game = s.dump("game.json");
-    EXPECT_FALSE(Scenario::hasScreen(game, kMainOption));
-    EXPECT_EQ(game["state"], 1);
+    EXPECT_FALSE(Scenario::hasScreen(game, LayerBase::LAYER_MAINOPTION));
+    EXPECT_EQ(game["state"], GAMESTATE_PLAY);
     EXPECT_NE(settings(s).find("\"OPTION_AUDIO\": false"), std::string::npos) << settings(s);
 
-    script += "at 7.7 tap " + Scenario::tapOf(game, kPlayLayer, kBoardGameOption) +
+    script += "at 7.7 tap " + Scenario::tapOf(game, LayerBase::LAYER_PLAY, BlockButton::BUTTON_GAME_OPTION) +
               "\nat 9 dump options.json\n" + "at 9 screenshot game_off.png\n";
     ASSERT_EQ(runFresh(s, script + "at 9.1 quit\n"), 0) << s.log();
     json options = s.dump("options.json");
-    ASSERT_TRUE(Scenario::hasScreen(options, kGameOption));
-    EXPECT_TRUE(Scenario::hasButton(options, kGameOption, kSoundSwitch));
+    ASSERT_TRUE(Scenario::hasScreen(options, LayerBase::LAYER_GAMEOPTION));
+    EXPECT_TRUE(Scenario::hasButton(options, LayerBase::LAYER_GAMEOPTION, OptionLayer::ID_SFX));
 
     // Switched back on in the game, it is on for the next launch too.
-    script += "at 9.2 tap " + Scenario::tapOf(options, kGameOption, kSoundSwitch) + "\n";
+    script +=
+        "at 9.2 tap " + Scenario::tapOf(options, LayerBase::LAYER_GAMEOPTION, OptionLayer::ID_SFX) + "\n";
     ASSERT_EQ(runFresh(s, script + "at 9.5 quit\n"), 0) << s.log();
     EXPECT_NE(settings(s).find("\"OPTION_AUDIO\": true"), std::string::npos) << settings(s);
 }
@@ -310,36 +305,42 @@ TEST(EndScreens, BackKeyOnEveryScreen) {
 
     // Menu: the quit question; back closes it again.
     step(
-        "", [](const json& d) { EXPECT_FALSE(Scenario::hasScreen(d, kMessageBox)); }, shown(kMessageBox));
-    step("", shown(kMessageBox), gone(kMessageBox, 0));
-    step(tap(menu, kPlayLayer, kBoardMainOption), shown(kMainOption), gone(kMainOption, 0));
-    step(tap(menu, kPlayLayer, kBoardGallery), shown(kGallery), gone(kGallery, 0));
+        "", [](const json& d) { EXPECT_FALSE(Scenario::hasScreen(d, LayerBase::LAYER_MESSAGEBOX)); },
+        shown(LayerBase::LAYER_MESSAGEBOX));
+    step("", shown(LayerBase::LAYER_MESSAGEBOX), gone(LayerBase::LAYER_MESSAGEBOX, GAMESTATE_MAIN));
+    step(tap(menu, LayerBase::LAYER_PLAY, BlockButton::BUTTON_MAIN_OPTION),
+         shown(LayerBase::LAYER_MAINOPTION), gone(LayerBase::LAYER_MAINOPTION, GAMESTATE_MAIN));
+    step(tap(menu, LayerBase::LAYER_PLAY, BlockButton::BUTTON_GALLERY), shown(LayerBase::LAYER_GALLERY),
+         gone(LayerBase::LAYER_GALLERY, GAMESTATE_MAIN));
 
     // Help replaces the main options; back closes it.
-    script += tap(menu, kPlayLayer, kBoardMainOption) + at(t + 1.3) + "dump options_for_help.json\n";
+    script += tap(menu, LayerBase::LAYER_PLAY, BlockButton::BUTTON_MAIN_OPTION) + at(t + 1.3) +
+              "dump options_for_help.json\n";
     ASSERT_EQ(runFresh(s, script + at(t + 1.4) + "quit\n"), 0) << s.log();
     json options = s.dump("options_for_help.json");
     t += 1.5;
     step(
-        tap(options, kMainOption, kHelpButton),
+        tap(options, LayerBase::LAYER_MAINOPTION, OptionLayer::ID_HELP),
         [](const json& d) {
-            EXPECT_TRUE(Scenario::hasScreen(d, kHelp));
-            EXPECT_FALSE(Scenario::hasScreen(d, kMainOption));
+            EXPECT_TRUE(Scenario::hasScreen(d, LayerBase::LAYER_HELP));
+            EXPECT_FALSE(Scenario::hasScreen(d, LayerBase::LAYER_MAINOPTION));
         },
-        gone(kHelp, 0));
+        gone(LayerBase::LAYER_HELP, GAMESTATE_MAIN));
 
     // In a game: the options close, and back on the board asks to exit; back again keeps playing.
-    script += tap(menu, kPlayLayer, kStartBasic) + at(t + 1.3) + "dump game.json\n";
+    script += tap(menu, LayerBase::LAYER_PLAY, StartButton::BUTTON_BASIC) + at(t + 1.3) + "dump game.json\n";
     ASSERT_EQ(runFresh(s, script + at(t + 1.4) + "quit\n"), 0) << s.log();
     json game = s.dump("game.json");
-    ASSERT_EQ(game["state"], 1);
+    ASSERT_EQ(game["state"], GAMESTATE_PLAY);
     t += 1.5;
-    step(tap(game, kPlayLayer, kBoardGameOption), shown(kGameOption), gone(kGameOption, 1));
+    step(tap(game, LayerBase::LAYER_PLAY, BlockButton::BUTTON_GAME_OPTION),
+         shown(LayerBase::LAYER_GAMEOPTION), gone(LayerBase::LAYER_GAMEOPTION, GAMESTATE_PLAY));
     step(
-        "", [](const json& d) { EXPECT_FALSE(Scenario::hasScreen(d, kMessageBox)); }, shown(kMessageBox));
-    step("", shown(kMessageBox), [&](const json& d) {
-        EXPECT_FALSE(Scenario::hasScreen(d, kMessageBox));
-        EXPECT_EQ(d["state"], 1);
+        "", [](const json& d) { EXPECT_FALSE(Scenario::hasScreen(d, LayerBase::LAYER_MESSAGEBOX)); },
+        shown(LayerBase::LAYER_MESSAGEBOX));
+    step("", shown(LayerBase::LAYER_MESSAGEBOX), [&](const json& d) {
+        EXPECT_FALSE(Scenario::hasScreen(d, LayerBase::LAYER_MESSAGEBOX));
+        EXPECT_EQ(d["state"], GAMESTATE_PLAY);
         EXPECT_EQ(d["board"]["tiles"], game["board"]["tiles"]);
     });
 }

@@ -3,6 +3,11 @@
 
 #include "Scenario.h"
 
+#include "BlockButton.h"
+#include "GameConstants.h"
+#include "LayerBase.h"
+#include "StartButton.h"
+
 #include <string>
 #include <vector>
 
@@ -10,18 +15,13 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kPlayLayer = 2;
-constexpr int kMessageBox = 13;
-constexpr int kGameOption = 6;
-constexpr int kStartBasic = 100;
-constexpr int kOptionButton = 1;
-
 // Taps the basic town's start button of a fresh menu; the game is on by 4.5 s. Each test names its
 // own run, as tests may run side by side.
 std::string startGame(const std::string& test) {
     Scenario menu("keyboard_menu_" + test);
     if (menu.run("at 3 dump menu.json\nat 3.1 quit\n") != 0) ADD_FAILURE() << menu.log();
-    return "at 3.2 tap " + Scenario::tapOf(menu.dump("menu.json"), kPlayLayer, kStartBasic) + "\n";
+    return "at 3.2 tap " +
+           Scenario::tapOf(menu.dump("menu.json"), LayerBase::LAYER_PLAY, StartButton::BUTTON_BASIC) + "\n";
 }
 
 // One input line per move, 0.4 s apart from 5 s on, then a dump at the end.
@@ -75,7 +75,7 @@ TEST(Keyboard, KeysThatMustNotMoveTheBoard) {
     Scenario base("keyboard_still");
     ASSERT_EQ(base.run(start + moves({}, "game.json")), 0) << base.log();
     json game = base.dump("game.json");
-    ASSERT_EQ(game["state"], 1);
+    ASSERT_EQ(game["state"], GAMESTATE_PLAY);
     ASSERT_EQ(game["board"]["tiles"].size(), 2u);
 
     // Held Control, Enter and Space: the game goes on untouched.
@@ -86,7 +86,7 @@ TEST(Keyboard, KeysThatMustNotMoveTheBoard) {
               0)
         << s.log();
     json after = s.dump("after.json");
-    EXPECT_EQ(after["state"], 1);
+    EXPECT_EQ(after["state"], GAMESTATE_PLAY);
     EXPECT_EQ(after["board"]["tiles"], game["board"]["tiles"]);
     EXPECT_EQ(after["score"], 0);
     EXPECT_EQ(after["screens"], game["screens"]);
@@ -97,15 +97,16 @@ TEST(Keyboard, PopUpsInFrontKeepTheBoardStill) {
     Scenario base("keyboard_popup_base");
     ASSERT_EQ(base.run(start + moves({}, "game.json")), 0) << base.log();
     json game = base.dump("game.json");
-    const std::string options = "tap " + Scenario::tapOf(game, kPlayLayer, kOptionButton);
+    const std::string options =
+        "tap " + Scenario::tapOf(game, LayerBase::LAYER_PLAY, BlockButton::BUTTON_GAME_OPTION);
 
     struct Case {
         const char* name;
         std::string open;
         int screen;
     };
-    for (const Case& c :
-         {Case{"exit_question", "key back", kMessageBox}, Case{"options", options, kGameOption}}) {
+    for (const Case& c : {Case{"exit_question", "key back", LayerBase::LAYER_MESSAGEBOX},
+                          Case{"options", options, LayerBase::LAYER_GAMEOPTION}}) {
         Scenario s(std::string("keyboard_") + c.name);
         // Enter must not confirm the question either.
         ASSERT_EQ(
@@ -115,7 +116,7 @@ TEST(Keyboard, PopUpsInFrontKeepTheBoardStill) {
             << s.log();
         json after = s.dump("after.json");
         EXPECT_TRUE(Scenario::hasScreen(after, c.screen)) << c.name;
-        EXPECT_EQ(after["state"], 1) << c.name;
+        EXPECT_EQ(after["state"], GAMESTATE_PLAY) << c.name;
         EXPECT_EQ(after["board"]["tiles"], game["board"]["tiles"]) << c.name;
     }
 
@@ -125,7 +126,7 @@ TEST(Keyboard, PopUpsInFrontKeepTheBoardStill) {
         s.run(start + moves({"key back", "key left", "key back", "key down", "key right"}, "after.json")), 0)
         << s.log();
     json after = s.dump("after.json");
-    EXPECT_FALSE(Scenario::hasScreen(after, kMessageBox));
+    EXPECT_FALSE(Scenario::hasScreen(after, LayerBase::LAYER_MESSAGEBOX));
     EXPECT_NE(after["board"]["tiles"], game["board"]["tiles"]);
 }
 
@@ -137,7 +138,7 @@ TEST(Keyboard, MenuIgnoresMoveKeysEnterAndSpace) {
         0)
         << s.log();
     json before = s.dump("before.json"), after = s.dump("after.json");
-    EXPECT_EQ(after["state"], 0);
+    EXPECT_EQ(after["state"], GAMESTATE_MAIN);
     EXPECT_TRUE(after["board"]["tiles"].empty());
     EXPECT_EQ(after["buttons"], before["buttons"]);
     EXPECT_EQ(after["screens"], before["screens"]);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace snd = slidetown::sounds;
@@ -36,6 +37,9 @@ struct Measured {
     double peakDb = -240.0;
     double rmsDb = -240.0;
     double rmsPeakDb = -240.0; // running RMS with a 50 ms time constant, as the generator and sox measure it
+    // How far the RMS of the sound's last 20 ms lies below its loudest 50 ms (plain windows). Digital
+    // silence the encoder pads the end with is skipped, so it cannot hide a sound that stops short.
+    double tailBelowLoudestDb = 0.0;
 };
 
 double toDb(double v) {
@@ -73,12 +77,14 @@ public:
         const std::size_t frames = count / static_cast<std::size_t>(s_channels);
         m.seconds = static_cast<double>(frames) / s_frequency;
         const double a = 1.0 - std::exp(-1.0 / (0.05 * s_frequency));
+        std::vector<double> mono(frames);
         double peak = 0.0, total = 0.0, running = 0.0, best = 0.0;
         for (std::size_t f = 0; f < frames; ++f) {
             double v = 0.0;
             for (int c = 0; c < s_channels; ++c)
                 v += samples[f * s_channels + c] / 32768.0;
             v /= s_channels;
+            mono[f] = v;
             peak = std::max(peak, std::fabs(v));
             total += v * v;
             running += a * (v * v - running);
@@ -87,8 +93,28 @@ public:
         m.peakDb = toDb(peak);
         m.rmsDb = frames ? toDb(std::sqrt(total / frames)) : -240.0;
         m.rmsPeakDb = toDb(std::sqrt(best));
+        m.tailBelowLoudestDb = tailBelowLoudest(mono);
         Mix_FreeChunk(chunk);
         return true;
+    }
+    static double tailBelowLoudest(std::vector<double> v) {
+        while (!v.empty() && std::fabs(v.back()) <= 4.0 / 32768.0)
+            v.pop_back();
+        const auto samples = [](double seconds) { return static_cast<std::size_t>(seconds * s_frequency); };
+        const std::size_t window = samples(snd::kEffectLoudestSeconds),
+                          tail = samples(snd::kEffectTailSeconds);
+        if (v.size() < window || tail == 0) return 0.0;
+        double sum = 0.0, loudest = 0.0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            sum += v[i] * v[i];
+            if (i >= window) sum -= v[i - window] * v[i - window];
+            if (i + 1 >= window) loudest = std::max(loudest, sum / static_cast<double>(window));
+        }
+        double last = 0.0;
+        for (std::size_t i = v.size() - tail; i < v.size(); ++i)
+            last += v[i] * v[i];
+        last /= static_cast<double>(tail);
+        return 10.0 * std::log10(std::max(loudest, 1e-30) / std::max(last, 1e-30));
     }
     static Uint16 format() { return s_format; }
 
@@ -126,6 +152,7 @@ TEST_P(SoundEffectFiles, ExistsDecodesAndFitsItsLengthAndLoudness) {
     }
     EXPECT_LE(m.peakDb, snd::kEffectPeakCeilingDb) << path << " peaks too high";
     EXPECT_NEAR(m.rmsPeakDb, snd::kEffectRmsPeakTargetDb, snd::kEffectRmsPeakToleranceDb) << path;
+    EXPECT_GE(m.tailBelowLoudestDb, snd::kEffectTailBelowDb) << path << " is still sounding when it stops";
 }
 
 TEST_P(SoundMusicFiles, ExistsDecodesAndFitsItsLengthAndLoudness) {

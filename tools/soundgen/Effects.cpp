@@ -17,6 +17,25 @@ namespace snd = slidetown::sounds;
 
 enum class Mode { Low, Band, High };
 
+// Reverb and echo that grow the buffer until they have rung out, so no tail is cut by the file's end;
+// renderEffect() then trims what is left below hearing.
+void reverb(Buffer& b, double roomSize, double damping, double wet) {
+    b.resize(b.size() + toSamples(reverbRingSeconds(roomSize)), 0.0f);
+    applyReverb(b, roomSize, damping, wet);
+}
+
+void echo(Buffer& b, double delaySeconds, double feedback, double wet, double toneHz) {
+    b.resize(b.size() + toSamples(echoRingSeconds(delaySeconds, feedback)), 0.0f);
+    applyEcho(b, delaySeconds, feedback, wet, toneHz);
+}
+
+// A hand on the chimes: from `fromSeconds` on the dry sound dies away with time constant `tau`, so
+// a long ringing end fits the file and still decays on its own (the reverb after it rings out).
+void damp(Buffer& b, double fromSeconds, double tau) {
+    for (std::size_t i = toSamples(fromSeconds); i < b.size(); ++i)
+        b[i] *= static_cast<float>(std::exp(-(toSeconds(i) - fromSeconds) / tau));
+}
+
 // An oscillator whose frequency and amplitude follow functions of time.
 template <class Freq, class Amp>
 Buffer tone(double seconds, Wave wave, Freq freq, Amp amp, double phase = 0.0) {
@@ -105,7 +124,7 @@ Buffer button(Rng& rng) {
               0.02, rng, Mode::Band, [](double) { return 3200.0; }, 1.5,
               [](double t) { return std::exp(-t / 0.003); }),
           0, 0.5);
-    applyReverb(b, 0.3, 0.5, 0.15);
+    reverb(b, 0.1, 0.5, 0.1);
     return b;
 }
 
@@ -115,8 +134,7 @@ Buffer popup(Rng&) {
         [](double t) { return strike(t, 0.004, 0.07); });
     mixInto(b, musicBox(note("G5"), 0.1, 0.55), 0.03);
     mixInto(b, musicBox(note("D6"), 0.2, 0.6), 0.1);
-    b.resize(toSamples(0.75));
-    applyReverb(b, 0.45, 0.5, 0.2);
+    reverb(b, 0.45, 0.5, 0.2);
     return b;
 }
 
@@ -125,6 +143,8 @@ Buffer drop(Rng&) {
         0.3, Wave::Sine, [](double t) { return expSweep(700, 180, t, 0.18); },
         [](double t) { return strike(t, 0.003, 0.1); });
     mixInto(b, kick(0.6), 0.14);
+    // The kick stops while it still booms: let it die away instead.
+    damp(b, 0.36, 0.04);
     return b;
 }
 
@@ -138,8 +158,7 @@ Buffer restore(Rng& rng) {
               0.6, rng, Mode::High, [](double) { return 7000.0; }, 0.7,
               [](double t) { return 0.08 * smooth(t, 0.0, 0.2) * std::exp(-t / 0.2); }),
           0);
-    b.resize(toSamples(1.0));
-    applyReverb(b, 0.5, 0.4, 0.25);
+    reverb(b, 0.5, 0.4, 0.25);
     return b;
 }
 
@@ -149,8 +168,7 @@ Buffer lineClear(Rng& rng) {
         [](double t) { return smooth(t, 0.0, 0.3) * (1.0 - smooth(t, 0.32, 0.5)); }, true);
     mixInto(b, bell(note("C6"), 0.3, 0.5), 0.3);
     mixInto(b, bell(note("G6"), 0.3, 0.35), 0.3);
-    b.resize(toSamples(1.3));
-    applyReverb(b, 0.5, 0.4, 0.2);
+    reverb(b, 0.5, 0.4, 0.2);
     return b;
 }
 
@@ -167,7 +185,7 @@ Buffer upgradeBegin(Rng& rng) {
                    (0.8 + 0.2 * std::sin(kTwoPi * 9.0 * t));
         });
     mixAt(b, riser, 0);
-    applyReverb(b, 0.5, 0.5, 0.2);
+    reverb(b, 0.5, 0.5, 0.2);
     return b;
 }
 
@@ -210,8 +228,7 @@ Buffer upgradeBig(Rng& rng) {
                 },
                 true),
             liftStart);
-    b.resize(toSamples(liftStart + liftLen + 0.2));
-    applyReverb(b, 0.6, 0.5, 0.18);
+    reverb(b, 0.6, 0.5, 0.18);
     return b;
 }
 
@@ -232,8 +249,7 @@ Buffer upgradeBigEnd(Rng& rng) {
           0);
     mixInto(b, marimba(note("G3"), 0.1, 0.35), 0.07);
     mixInto(b, marimba(note("D4"), 0.1, 0.25), 0.13);
-    b.resize(toSamples(0.85));
-    applyReverb(b, 0.5, 0.5, 0.15);
+    reverb(b, 0.5, 0.5, 0.15);
     return b;
 }
 
@@ -242,8 +258,7 @@ Buffer upgradeEnd(Rng&) {
     mixInto(b, musicBox(note("C6"), 0.3, 0.5), 0.0);
     mixInto(b, musicBox(note("G6"), 0.3, 0.4), 0.0);
     mixInto(b, musicBox(note("C7"), 0.3, 0.3), 0.05);
-    b.resize(toSamples(1.0));
-    applyReverb(b, 0.5, 0.4, 0.2);
+    reverb(b, 0.5, 0.4, 0.2);
     return b;
 }
 
@@ -253,8 +268,7 @@ Buffer upgrade(Rng&) {
         [](double t) { return 0.5 * strike(t, 0.003, 0.04); });
     mixInto(b, musicBox(note("E6"), 0.1, 0.5), 0.02);
     mixInto(b, musicBox(note("A6"), 0.3, 0.5), 0.12);
-    b.resize(toSamples(0.9));
-    applyReverb(b, 0.45, 0.4, 0.2);
+    reverb(b, 0.45, 0.4, 0.2);
     return b;
 }
 
@@ -277,8 +291,7 @@ Buffer levelup(Rng& rng) {
             1.0, rng, Mode::High, [](double) { return 8000.0; }, 0.7,
             [](double t) { return 0.1 * strike(t, 0.05, 0.3) * (0.6 + 0.4 * std::sin(kTwoPi * 14.0 * t)); }),
         at);
-    b.resize(toSamples(1.75));
-    applyReverb(b, 0.6, 0.4, 0.25);
+    reverb(b, 0.6, 0.4, 0.25);
     return b;
 }
 
@@ -299,8 +312,7 @@ Buffer newrecord(Rng& rng) {
     mixInto(b, musicBox(note("G6"), 0.5, 0.2), 0.3);
     mixInto(b, kick(0.5), 0.26);
     mixInto(b, hat(0.35, true, rng), 0.26);
-    b.resize(toSamples(1.7));
-    applyReverb(b, 0.6, 0.4, 0.25);
+    reverb(b, 0.6, 0.4, 0.25);
     return b;
 }
 
@@ -313,17 +325,16 @@ Buffer gameover(Rng& rng) {
     };
     const Chord chords[] = {{0.0, 0.6, {"F3", "A3", "C4", "F4"}},
                             {0.62, 0.6, {"F3", "Ab3", "C4", "F4"}},
-                            {1.24, 1.0, {"C3", "G3", "C4", "E4"}}};
+                            {1.24, 0.8, {"C3", "G3", "C4", "E4"}}};
     for (const auto& c : chords)
         for (const char* n : c.notes)
             mixInto(b, electricPiano(note(n), c.len, 0.32), c.at);
     mixInto(b, softLead(note("A4"), 0.5, 0.5, rng), 0.02);
     mixInto(b, softLead(note("Ab4"), 0.5, 0.5, rng), 0.64);
-    mixInto(b, softLead(note("G4"), 0.9, 0.5, rng), 1.26);
+    mixInto(b, softLead(note("G4"), 0.75, 0.5, rng), 1.26);
     mixInto(b, bass(note("F2"), 1.1, 0.4), 0.0);
-    mixInto(b, bass(note("C2"), 0.9, 0.4), 1.24);
-    b.resize(toSamples(2.7));
-    applyReverb(b, 0.6, 0.5, 0.22);
+    mixInto(b, bass(note("C2"), 0.75, 0.4), 1.24);
+    reverb(b, 0.5, 0.5, 0.22);
     return b;
 }
 
@@ -335,7 +346,7 @@ Buffer gameclear(Rng& rng) {
         const char* name;
     };
     const Tone lead[] = {{0.0, 0.1, "G4"},   {0.12, 0.1, "C5"},  {0.24, 0.1, "E5"},  {0.36, 0.45, "G5"},
-                         {0.84, 0.12, "E5"}, {0.98, 0.12, "F5"}, {1.12, 0.12, "A5"}, {1.26, 1.05, "C6"}};
+                         {0.84, 0.12, "E5"}, {0.98, 0.12, "F5"}, {1.12, 0.12, "A5"}, {1.26, 0.85, "C6"}};
     for (const auto& t : lead)
         mixInto(b, brass(note(t.name), t.len, 0.55), t.at);
     struct Chord {
@@ -345,35 +356,38 @@ Buffer gameclear(Rng& rng) {
     const Chord chords[] = {{0.36, 0.45, {"C4", "E4", "G4"}},
                             {0.84, 0.26, {"F4", "A4", "C5"}},
                             {1.12, 0.12, {"D4", "G4", "B4"}},
-                            {1.26, 1.05, {"E4", "G4", "C5"}}};
+                            {1.26, 0.85, {"E4", "G4", "C5"}}};
     for (const auto& c : chords)
         for (const char* n : c.notes)
             mixInto(b, brass(note(n), c.len, 0.35), c.at);
     mixInto(b, bass(note("C2"), 0.45, 0.5), 0.36);
     mixInto(b, bass(note("F2"), 0.26, 0.5), 0.84);
     mixInto(b, bass(note("G2"), 0.12, 0.5), 1.12);
-    mixInto(b, bass(note("C2"), 1.0, 0.55), 1.26);
+    mixInto(b, bass(note("C2"), 0.8, 0.55), 1.26);
     mixInto(b, kick(0.5), 0.36);
     mixInto(b, kick(0.6), 1.26);
     mixInto(b, hat(0.35, true, rng), 1.26);
     const char* sparkle[] = {"C7", "G6", "E6", "C6", "G6", "C7"};
     for (int i = 0; i < 6; ++i)
         mixInto(b, musicBox(note(sparkle[i]), 0.2, 0.18), 1.3 + 0.06 * i);
-    b.resize(toSamples(2.85));
-    applyReverb(b, 0.65, 0.4, 0.25);
+    damp(b, 2.1, 0.12);
+    reverb(b, 0.5, 0.4, 0.25);
     return b;
 }
 
 Buffer move(Rng& rng) {
-    // A soft felt slide: dark band-passed pink noise gliding up a little, no sharp edges.
-    const double len = 0.14;
+    // A soft felt slide: dark band-passed pink noise gliding up a little, no sharp edges. It swells,
+    // holds to 75 ms and then dies away quickly, so it is as short as before but ends in its own decay.
+    const double len = 0.3, swell = 0.04, hold = 0.075, tau = 0.025;
+    auto envelope = [=](double t) {
+        return t < swell ? smooth(t, 0.0, swell) : t < hold ? 1.0 : std::exp(-(t - hold) / tau);
+    };
     Buffer b = noise(
-        len, rng, Mode::Band, [](double t) { return expSweep(700, 1300, t, 0.12); }, 1.1,
-        [=](double t) { return std::sin(kPi * std::pow(t / len, 0.7)); }, true);
+        len, rng, Mode::Band, [](double t) { return expSweep(700, 1300, t, 0.12); }, 1.1, envelope, true);
     lowpassInPlace(b, 2600.0);
     Buffer body = tone(
         len, Wave::Sine, [](double t) { return expSweep(200, 250, t, 0.12); },
-        [=](double t) { return 0.12 * std::sin(kPi * t / len); });
+        [=](double t) { return 0.12 * envelope(t); });
     mixAt(b, body, 0);
     return b;
 }
@@ -399,8 +413,7 @@ Buffer merge(Rng& rng) {
               [](double t) { return 0.3 * std::exp(-t / 0.0015); }),
           0);
     mixInto(b, musicBox(note("C7"), 0.05, 0.12), 0.02);
-    b.resize(toSamples(0.32));
-    applyReverb(b, 0.3, 0.5, 0.12);
+    reverb(b, 0.3, 0.5, 0.12);
     return b;
 }
 
@@ -410,8 +423,7 @@ Buffer continueSound(Rng&) {
     mixInto(b, electricPiano(note("G4"), 0.15, 0.3), 0.0);
     mixInto(b, musicBox(note("C6"), 0.4, 0.5), 0.15);
     mixInto(b, electricPiano(note("C5"), 0.4, 0.3), 0.15);
-    b.resize(toSamples(0.95));
-    applyReverb(b, 0.5, 0.4, 0.2);
+    reverb(b, 0.5, 0.4, 0.2);
     return b;
 }
 
@@ -419,7 +431,7 @@ Buffer spawn(Rng&) {
     Buffer b = tone(
         0.12, Wave::Sine, [](double t) { return expSweep(900, 1300, t, 0.02); },
         [](double t) { return strike(t, 0.002, 0.03); });
-    applyReverb(b, 0.3, 0.5, 0.1);
+    reverb(b, 0.1, 0.5, 0.07);
     return b;
 }
 
@@ -438,8 +450,7 @@ Buffer spawnElm(Rng& rng) {
                     return 0.09 * strike(t, 0.08, 0.18) * (0.5 + 0.5 * std::sin(kTwoPi * 17.0 * t));
                 }),
             0.05);
-    b.resize(toSamples(1.0));
-    applyReverb(b, 0.55, 0.4, 0.25);
+    reverb(b, 0.55, 0.4, 0.25);
     return b;
 }
 
@@ -461,8 +472,7 @@ Buffer nomoremoves(Rng& rng) {
     mixInto(b, bent, 0.22);
     mixInto(b, marimba(note("G3"), 0.2, 0.45), 0.0);
     mixInto(b, marimba(note("D3"), 0.3, 0.45), 0.22);
-    b.resize(toSamples(1.05));
-    applyReverb(b, 0.5, 0.5, 0.2);
+    reverb(b, 0.5, 0.5, 0.2);
     return b;
 }
 
@@ -477,8 +487,7 @@ Buffer nomoremoves2(Rng& rng) {
     for (int i = 0; i < 4; ++i)
         mixInto(b, musicBox(note(i % 2 ? "G6" : "C7"), 0.1, 0.2), 0.2 + 0.07 * i);
     mixInto(b, hat(0.25, true, rng), 0.14);
-    b.resize(toSamples(1.35));
-    applyReverb(b, 0.55, 0.4, 0.22);
+    reverb(b, 0.55, 0.4, 0.22);
     return b;
 }
 
@@ -493,8 +502,7 @@ Buffer rewardBubble(Rng& rng) {
                     [](double t) { return strike(t, 0.002, 0.025); }),
                 at, 0.5 + 0.3 * rng.uniform());
     }
-    b.resize(toSamples(1.0));
-    applyReverb(b, 0.4, 0.5, 0.15);
+    reverb(b, 0.4, 0.5, 0.15);
     return b;
 }
 
@@ -503,8 +511,7 @@ Buffer rewardCar(Rng&) {
     Buffer b;
     mixInto(b, horn(0.13, {note("F#4"), note("A#4")}, 0.5, 0.008), 0.0);
     mixInto(b, horn(0.3, {note("F#4"), note("A#4")}, 0.5, 0.008), 0.22);
-    b.resize(toSamples(0.75));
-    applyReverb(b, 0.35, 0.5, 0.12);
+    reverb(b, 0.35, 0.5, 0.12);
     return b;
 }
 
@@ -522,8 +529,7 @@ Buffer rewardSchoolbus(Rng& rng) {
     mixInto(b, horn(0.18, {note("D4"), note("F#4")}, 0.35, 0.012), 0.0);
     mixInto(b, horn(0.36, {note("D4"), note("F#4")}, 0.35, 0.012), 0.28);
     mixInto(b, airBrake(rng, 0.55), 0.85);
-    b.resize(toSamples(1.6));
-    applyReverb(b, 0.4, 0.5, 0.12);
+    reverb(b, 0.4, 0.5, 0.12);
     return b;
 }
 
@@ -539,8 +545,7 @@ Buffer rewardTruck(Rng& rng) {
     mixAt(b, rumble, 0);
     Buffer air = horn(0.85, {note("F#3"), note("A#3"), note("C#4")}, 0.7, 0.04);
     mixInto(b, air, 0.08, 1.0);
-    b.resize(toSamples(1.4));
-    applyReverb(b, 0.45, 0.5, 0.14);
+    reverb(b, 0.45, 0.5, 0.14);
     return b;
 }
 
@@ -568,7 +573,7 @@ Buffer rewardPolice(Rng&) {
         const double shape = cycle < 0.45 ? smooth(cycle, 0.0, 0.45) : 1.0 - smooth(cycle, 0.45, 1.0);
         return 650.0 + 700.0 * shape;
     });
-    applyEcho(b, 0.11, 0.2, 0.15, 3000.0);
+    echo(b, 0.11, 0.2, 0.15, 3000.0);
     return b;
 }
 
@@ -579,7 +584,7 @@ Buffer rewardAmbulance(Rng&) {
         const double toHigh = smooth(phase, 0.0, 0.015) * (1.0 - smooth(phase, 0.45, 0.465));
         return 740.0 + (960.0 - 740.0) * toHigh;
     });
-    applyEcho(b, 0.11, 0.2, 0.15, 3000.0);
+    echo(b, 0.11, 0.2, 0.15, 3000.0);
     return b;
 }
 
@@ -613,22 +618,22 @@ Buffer rewardTractor(Rng& rng) {
               }),
           0);
     fadeOut(b, 0.15);
-    applyReverb(b, 0.35, 0.5, 0.1);
+    reverb(b, 0.35, 0.5, 0.1);
     return b;
 }
 
 Buffer rewardIcecream(Rng&) {
     // An ice-cream van's chime: a music-box tune of our own, with the speaker's warble.
     const char* tune[] = {"G5", "C6", "E6", "C6", "D6", "F6", "E6", "D6", "C6", "E6", "G6", "A6", "G6"};
-    const double step = 0.16;
+    const double step = 0.15;
     Buffer b;
     for (int i = 0; i < 13; ++i) {
-        const double len = i == 12 ? 0.5 : step;
+        const double len = i == 12 ? 0.35 : step;
         mixInto(b, musicBox(note(tune[i]), len, 0.5), step * i);
         mixInto(b, musicBox(note(tune[i]) * 2.0, len, 0.12), step * i);
     }
-    mixInto(b, musicBox(note("C5"), 0.5, 0.35), step * 12);
-    mixInto(b, musicBox(note("E5"), 0.5, 0.3), step * 12);
+    mixInto(b, electricPiano(note("C5"), 0.35, 0.35), step * 12);
+    mixInto(b, electricPiano(note("E5"), 0.35, 0.3), step * 12);
     // The tinny loudspeaker: a warble (slow pitch wobble by resampling) and a narrow band.
     Buffer warbled(b.size());
     double pos = 0.0;
@@ -641,8 +646,8 @@ Buffer rewardIcecream(Rng&) {
     }
     highpassInPlace(warbled, 350.0);
     lowpassInPlace(warbled, 6500.0);
-    warbled.resize(toSamples(2.9));
-    applyReverb(warbled, 0.45, 0.5, 0.15);
+    damp(warbled, 2.25, 0.12);
+    reverb(warbled, 0.35, 0.5, 0.15);
     return warbled;
 }
 
@@ -659,8 +664,7 @@ Buffer rewardSolar(Rng&) {
         mixInto(b, musicBox(note(chord[i]), 0.5, 0.35), 0.45 + 0.08 * i);
         mixInto(b, electricPiano(note(chord[i]) / 2.0, 0.5, 0.2), 0.45 + 0.08 * i);
     }
-    b.resize(toSamples(1.5));
-    applyReverb(b, 0.6, 0.35, 0.25);
+    reverb(b, 0.6, 0.35, 0.25);
     return b;
 }
 
@@ -684,7 +688,7 @@ Buffer rewardWindpower(Rng& rng) {
               len, Wave::Sine, [](double) { return 110.0; },
               [=](double t) { return 0.12 * smooth(t, 0.4, 1.2) * (1.0 - smooth(t, 1.5, len)); }),
           0);
-    applyReverb(b, 0.5, 0.5, 0.12);
+    reverb(b, 0.5, 0.5, 0.12);
     return b;
 }
 
@@ -717,8 +721,7 @@ Buffer rewardTree(Rng& rng) {
     mixInto(b, chirp(3200, 4300, 0.06), 0.38, 0.4);
     mixInto(b, chirp(3400, 4600, 0.05), 0.47, 0.35);
     mixInto(b, chirp(4200, 3300, 0.09), 0.56, 0.35);
-    b.resize(toSamples(1.25));
-    applyReverb(b, 0.5, 0.5, 0.15);
+    reverb(b, 0.5, 0.5, 0.15);
     return b;
 }
 
@@ -727,14 +730,13 @@ Buffer rewardBusstop(Rng&) {
     Buffer b;
     mixInto(b, bell(note("D6"), 0.2, 0.6), 0.0);
     mixInto(b, bell(note("D6"), 0.4, 0.55), 0.24);
-    b.resize(toSamples(1.3));
-    applyReverb(b, 0.45, 0.5, 0.15);
+    reverb(b, 0.45, 0.5, 0.15);
     return b;
 }
 
 Buffer rewardShip(Rng&) {
     // A ship's horn: one long deep blast that blooms in and echoes round the harbour.
-    const double held = 1.6, len = 2.9;
+    const double held = 1.3, len = held + 0.4;
     Buffer b(toSamples(len));
     Oscillator o1, o2(0.4), o3(0.7);
     Svf lp, body;
@@ -749,8 +751,8 @@ Buffer rewardShip(Rng&) {
         b[i] = static_cast<float>(env * (shaped + 0.5 * formant));
     }
     softClip(b, 1.2);
-    applyEcho(b, 0.38, 0.3, 0.3, 1500.0);
-    applyReverb(b, 0.7, 0.6, 0.25);
+    echo(b, 0.34, 0.25, 0.3, 1500.0);
+    reverb(b, 0.6, 0.6, 0.25);
     return b;
 }
 
@@ -777,8 +779,7 @@ Buffer rewardStreetlamp(Rng& rng) {
         hum[i] = static_cast<float>(0.06 * x * smooth(t, 0.0, 0.3) * (1.0 - smooth(t, 0.8, len)));
     }
     mixAt(b, hum, 0);
-    b.resize(toSamples(1.25));
-    applyReverb(b, 0.5, 0.4, 0.18);
+    reverb(b, 0.5, 0.4, 0.18);
     return b;
 }
 
@@ -813,9 +814,8 @@ Buffer fireworks(Rng& rng) {
                 t, 0.6 * fade * (0.4 + 0.6 * rng.uniform()));
         t += 0.01 + 0.05 * rng.uniform() / std::max(0.2, fade);
     }
-    b.resize(toSamples(2.8));
-    applyEcho(b, 0.23, 0.25, 0.25, 2500.0);
-    applyReverb(b, 0.6, 0.5, 0.2);
+    echo(b, 0.23, 0.25, 0.25, 2500.0);
+    reverb(b, 0.6, 0.5, 0.2);
     return b;
 }
 
@@ -870,8 +870,11 @@ Buffer renderEffect(const EffectRecipe& recipe) {
     Buffer b = recipe.render(rng);
     if (recipe.stem == snd::kSilentStem) return b;
     highpassInPlace(b, 30.0);
-    trimTail(b, -60.0, 0.02);
+    // Every recipe rings out in its buffer (reverb() and echo() leave room for their tails): end the
+    // file where what is left lies 40 dB below the loudest moment, so it stops in its own decay.
+    trimTail(b, -40.0, 0.02);
     // Stay clear of both ends of the allowed duration, so encoder padding cannot push a file out.
+    // A recipe that rings longer is cut here, and the resource test of the tails reports it.
     const double maxSeconds = snd::kEffectMaxSeconds - 0.1;
     if (toSeconds(b.size()) > maxSeconds) {
         b.resize(toSamples(maxSeconds));

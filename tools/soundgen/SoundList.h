@@ -25,6 +25,12 @@ inline constexpr double kMusicPeakCeilingDb = -3.0;
 inline constexpr double kMusicRmsTargetDb = -23.0;
 inline constexpr double kMusicRmsToleranceDb = 2.0;
 
+// Every effect but "muted" ends in its own decay: its last 20 ms sit at least this far below its
+// loudest 50 ms (RMS over plain windows), so no tail is cut off by the end of the file.
+inline constexpr double kEffectTailSeconds = 0.02;
+inline constexpr double kEffectLoudestSeconds = 0.05;
+inline constexpr double kEffectTailBelowDb = 35.0;
+
 // The whole sounds folder must stay below this many bytes.
 inline constexpr long long kTotalSizeLimitBytes = 6LL * 1024 * 1024;
 

@@ -201,14 +201,26 @@ float OnePole::lowpass(float x, double cutoffHz) {
     return static_cast<float>(_z);
 }
 
+namespace {
+constexpr int kCombTuning[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr int kAllPassTuning[4] = {556, 441, 341, 225};
+
+double combFeedback(double roomSize) {
+    return 0.7 + 0.28 * std::clamp(roomSize, 0.0, 1.0);
+}
+
+// Passes round a feedback loop of gain g until it is 60 dB down.
+double loopsToSilence(double g) {
+    return g > 0.0 && g < 1.0 ? 3.0 / -std::log10(g) : 0.0;
+}
+} // namespace
+
 Reverb::Reverb(double roomSize, double damping) {
-    static constexpr int kCombTuning[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
-    static constexpr int kAllPassTuning[4] = {556, 441, 341, 225};
     for (int i = 0; i < 8; ++i)
         _combs[i].line.assign(kCombTuning[i], 0.0f);
     for (int i = 0; i < 4; ++i)
         _allPasses[i].line.assign(kAllPassTuning[i], 0.0f);
-    _feedback = static_cast<float>(0.7 + 0.28 * std::clamp(roomSize, 0.0, 1.0));
+    _feedback = static_cast<float>(combFeedback(roomSize));
     _damp = static_cast<float>(0.4 * std::clamp(damping, 0.0, 1.0));
 }
 
@@ -230,6 +242,16 @@ float Reverb::process(float x) {
     }
     // Freeverb's wet scale (3) so that `wet` = 1 is roughly as loud as the dry signal.
     return out * 3.0f;
+}
+
+double reverbRingSeconds(double roomSize) {
+    // The longest comb decides; damping only shortens the high end. The all-passes add their own lines.
+    const double allPasses = kAllPassTuning[0] + kAllPassTuning[1] + kAllPassTuning[2] + kAllPassTuning[3];
+    return (loopsToSilence(combFeedback(roomSize)) * kCombTuning[7] + allPasses) / kSampleRate;
+}
+
+double echoRingSeconds(double delaySeconds, double feedback) {
+    return (std::ceil(loopsToSilence(feedback)) + 1.0) * delaySeconds;
 }
 
 void applyReverb(Buffer& b, double roomSize, double damping, double wet, double dry) {
@@ -293,17 +315,42 @@ void lowpassInPlace(Buffer& b, double hz) {
         s = f.lowpass(s, hz);
 }
 
+namespace {
+// Mean square of the loudest `seconds`-long window (plain average) and of the last `seconds`.
+double loudestMeanSquare(const Buffer& b, double seconds) {
+    const std::size_t window = std::min(b.size(), std::max<std::size_t>(1, toSamples(seconds)));
+    double sum = 0.0, loudest = 0.0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        sum += static_cast<double>(b[i]) * b[i];
+        if (i >= window) sum -= static_cast<double>(b[i - window]) * b[i - window];
+        if (i + 1 >= window) loudest = std::max(loudest, sum / static_cast<double>(window));
+    }
+    return loudest;
+}
+
+double lastMeanSquare(const Buffer& b, double seconds) {
+    const std::size_t n = std::min(b.size(), std::max<std::size_t>(1, toSamples(seconds)));
+    double sum = 0.0;
+    for (std::size_t i = b.size() - n; i < b.size(); ++i)
+        sum += static_cast<double>(b[i]) * b[i];
+    return n ? sum / static_cast<double>(n) : 0.0;
+}
+} // namespace
+
 void trimTail(Buffer& b, double thresholdDb, double keepSeconds) {
-    float peak = 0.0f;
-    for (float s : b)
-        peak = std::max(peak, std::fabs(s));
-    const auto threshold = static_cast<float>(peak * dbToGain(thresholdDb));
+    const auto threshold = static_cast<float>(std::sqrt(loudestMeanSquare(b, 0.05)) * dbToGain(thresholdDb));
     std::size_t last = b.size();
     while (last > 0 && std::fabs(b[last - 1]) < threshold)
         --last;
     const std::size_t keep = std::min(b.size(), last + toSamples(keepSeconds));
     b.resize(keep);
     fadeOut(b, std::min(keepSeconds, toSeconds(b.size())));
+}
+
+double tailBelowLoudestDb(const Buffer& b, double tailSeconds, double loudestSeconds) {
+    if (b.empty()) return 0.0;
+    return 10.0 * std::log10(std::max(loudestMeanSquare(b, loudestSeconds), 1e-30) /
+                             std::max(lastMeanSquare(b, tailSeconds), 1e-30));
 }
 
 Levels measure(const Buffer& b, double windowSeconds) {

@@ -145,6 +145,9 @@ private:
 void applyReverb(Buffer& b, double roomSize, double damping, double wet, double dry = 1.0);
 // Feedback echo with a lowpass in the loop, in place.
 void applyEcho(Buffer& b, double delaySeconds, double feedback, double wet, double toneHz = 4000.0);
+// Seconds the reverb of `roomSize` (or the echo) takes to fall 60 dB once its input has stopped.
+double reverbRingSeconds(double roomSize);
+double echoRingSeconds(double delaySeconds, double feedback);
 
 // Adds `src` × gain into `dst` starting at `atSeconds`, growing `dst` when needed.
 void mixInto(Buffer& dst, const Buffer& src, double atSeconds, double gain = 1.0);
@@ -157,7 +160,8 @@ void fadeOut(Buffer& b, double seconds);
 // Removes DC and sub-sonic rumble (second-order highpass at `hz`).
 void highpassInPlace(Buffer& b, double hz);
 void lowpassInPlace(Buffer& b, double hz);
-// Drops the trailing samples quieter than `thresholdDb` below the peak, keeping `keepSeconds` after.
+// Drops the trailing samples quieter than `thresholdDb` below the loudest 50 ms (RMS), keeping
+// `keepSeconds` after them, faded out.
 void trimTail(Buffer& b, double thresholdDb, double keepSeconds);
 
 struct Levels {
@@ -166,6 +170,8 @@ struct Levels {
     double rmsPeakDb; // loudest running RMS with a 50 ms time constant (sox stats' "RMS Pk")
 };
 Levels measure(const Buffer& b, double windowSeconds = 0.05);
+// How far (dB) the RMS of the last `tailSeconds` lies below the loudest `loudestSeconds` window.
+double tailBelowLoudestDb(const Buffer& b, double tailSeconds, double loudestSeconds);
 
 // Lookahead peak limiter: no sample ends above `ceilingDb`, with smooth gain changes (no clicks).
 void limitPeaks(Buffer& b, double ceilingDb, double lookaheadSeconds = 0.003, double releaseSeconds = 0.08);

@@ -225,10 +225,13 @@ int main(int argc, char** argv) {
             std::lock_guard lock(printLock);
             const int n = ++done;
             if (ok) {
+                const double tail =
+                    tailBelowLoudestDb(pcm, snd::kEffectTailSeconds, snd::kEffectLoudestSeconds);
                 std::printf(
-                    "[%2d/%zu] %-22s %6.2f s  peak %6.1f dBFS  RMS %6.1f  RMS peak %6.1f  %4zu KB%s\n", n,
-                    jobs.size(), (job.stem + std::string(snd::kExtension)).c_str(), toSeconds(pcm.size()),
-                    l.peakDb, l.rmsDb, l.rmsPeakDb, mp3.size() / 1024, changed ? "" : "  (same bytes)");
+                    "[%2d/%zu] %-22s %6.2f s  peak %6.1f dBFS  RMS %6.1f  RMS peak %6.1f  tail -%5.1f dB  "
+                    "%4zu KB%s\n",
+                    n, jobs.size(), (job.stem + std::string(snd::kExtension)).c_str(), toSeconds(pcm.size()),
+                    l.peakDb, l.rmsDb, l.rmsPeakDb, tail, mp3.size() / 1024, changed ? "" : "  (same bytes)");
             } else {
                 std::fprintf(stderr, "[%2d/%zu] %s FAILED %s\n", n, jobs.size(), path.c_str(), error.c_str());
             }

@@ -9,7 +9,7 @@ void AdListener::onAdReceived(const std::string& unit) {
 }
 
 void AdListener::onAdFailed(const std::string& unit, const std::string& error) {
-    eng::logf("Receive ad data(%s) has error : %s", unit.c_str(), error.c_str());
+    eng::warnf("Receive ad data(%s) has error : %s", unit.c_str(), error.c_str());
 }
 
 void AdListener::onAdDisplayed(const std::string& unit) {

@@ -145,7 +145,7 @@ void BoardNode::processSwipe() {
     for (TileFieldNode* tile : tiles) {
         TileFieldNode* cell = getPlayTileFieldNode(tile->getTargetSlotX(), tile->getTargetSlotY());
         if (!cell) {
-            eng::logf("targetField has not found : %d, %d", tile->getTargetSlotX(), tile->getTargetSlotY());
+            eng::warnf("targetField has not found : %d, %d", tile->getTargetSlotX(), tile->getTargetSlotY());
             continue;
         }
         bool isLast = n == i + 1;
@@ -223,7 +223,7 @@ void BoardNode::spawnDefaultTile() {
 
 void BoardNode::spawnDropTile() {
     if (_dropTiles.size() > 15) {
-        eng::logf("Boards has full!");
+        eng::warnf("Boards has full!");
         return;
     }
     int x, y;
@@ -238,7 +238,7 @@ void BoardNode::spawnDropTile() {
 void BoardNode::spawnDropTile(int x, int y) {
     TileFieldNode* cell = getPlayTileFieldNode(x, y);
     if (!cell) {
-        eng::logf("Out of range : %d, %d", x, y);
+        eng::warnf("Out of range : %d, %d", x, y);
         return;
     }
     int value = 2;
@@ -374,7 +374,7 @@ void BoardNode::createTileFieldMaskNodes() {
     const float u = _unit;
     auto makeMask = [&](const char* name, eng::Vec2 anchor, float widthUnits, eng::Vec2 pos) -> eng::Sprite* {
         if (!eng::files().isResourceFile(name)) {
-            eng::logf("Could not found file : %s", name);
+            eng::warnf("Could not found file : %s", name);
             return nullptr;
         }
         auto mask = eng::Sprite::create(name);

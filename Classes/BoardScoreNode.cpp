@@ -15,7 +15,7 @@ constexpr const char* kBaseName = "ui/frame_score.png";
 
 void BoardScoreNode::initialize() {
     if (!eng::files().isResourceFile(kBaseName)) {
-        eng::logf("Could not found file : %s", kBaseName);
+        eng::warnf("Could not found file : %s", kBaseName);
     } else if (auto base = eng::Sprite::create(kBaseName); base && base->contentSize().width > 0) {
         float scale = contentSize().width / base->contentSize().width;
         base->setAnchorPoint({0, 0});

@@ -28,7 +28,7 @@ std::string BuildingBase::getPathPrefix() const {
 eng::Sprite* BuildingBase::addPicture(const std::string& name, const char* message, float widthFactor,
                                       float y, int z, bool invisible) {
     if (!eng::files().isResourceFile(name)) {
-        eng::logf(message, name.c_str());
+        eng::warnf(message, name.c_str());
         return nullptr;
     }
     auto sprite = eng::Sprite::create(name);

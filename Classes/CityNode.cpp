@@ -56,7 +56,7 @@ void CityNode::initProperties(eng::Size cellSize) {
 
 void CityNode::initCityData(CityData::CITYTYPE kind) {
     _cityData = CityManager::getInstance()->getCity(kind);
-    if (!_cityData) eng::logf("Could not found city data : %d", kind);
+    if (!_cityData) eng::warnf("Could not found city data : %d", kind);
 }
 
 int CityNode::getRewardLevel() const {
@@ -474,7 +474,7 @@ void CityNode::createMainBuildings(float /*elapsed*/) {
         if (!cell) continue;
         std::string name = "ui/main_build_" + std::to_string(i + 1) + ".png";
         if (!eng::files().isResourceFile(name)) {
-            eng::logf("Could not found file : %s", name.c_str());
+            eng::warnf("Could not found file : %s", name.c_str());
             continue;
         }
         auto picture = eng::Sprite::create(name);
@@ -531,7 +531,7 @@ void CityNode::spawnRewardItem(int level) {
     int kind = _cityData ? _cityData->getCityType() : CityData::CITYTYPE_NONE;
     RewardData* data = RewardManager::getInstance()->getData(kind, level);
     if (!data) {
-        eng::logf("Could not found reward data : %d", level);
+        eng::warnf("Could not found reward data : %d", level);
         return;
     }
     RewardData::REWARDTYPE type = data->getRewardType();
@@ -589,7 +589,7 @@ void CityNode::spawnVehicle(RewardData::REWARDTYPE type) {
         AudioManager::getInstance()->playAudio(row.sound);
         return;
     }
-    eng::logf("Could not found vehicle type.");
+    eng::warnf("Could not found vehicle type.");
 }
 
 VehicleNode* CityNode::createVehicleNode(VehicleNode::VehicleType kind) {
@@ -613,7 +613,7 @@ void CityNode::moveVehicle(VehicleNode* vehicle) {
     auto [nx, ny] = VehicleNode::getNextSlot(vehicle->getSlotX(), vehicle->getSlotY(), vehicle->getDir());
     FieldNode* cell = getFieldNode(nx, ny);
     if (!cell) {
-        eng::logf("::moveVehicle() - Could not found next field : %d, %d", nx, ny);
+        eng::warnf("::moveVehicle() - Could not found next field : %d, %d", nx, ny);
         return;
     }
     vehicle->setLocalZOrder(VehicleNode::getDrawOrder(cell->getOrder(), vehicle->getDir()));
@@ -629,7 +629,7 @@ void CityNode::moveVehicleDone(VehicleNode* vehicle, int x, int y) {
     vehicle->setSlotY(y);
     FieldNode* cell = getFieldNode(x, y);
     if (!cell) {
-        eng::logf("::moveVehicleDone() - Could not found next field : %d, %d", x, y);
+        eng::warnf("::moveVehicleDone() - Could not found next field : %d, %d", x, y);
         return;
     }
     if (cell->getPointNode()) {
@@ -695,7 +695,7 @@ void CityNode::spawnSideLeftElmNode(RewardData::REWARDTYPE type, int count) {
     for (int i = 0; i < count; ++i) {
         int y = trees ? 2 * i : 2 * i + 1;
         if (!getFieldNode(-1, y)) {
-            eng::logf("Could not found target field : %d, %d", -1, y);
+            eng::warnf("Could not found target field : %d, %d", -1, y);
             break;
         }
         int kind;
@@ -933,7 +933,7 @@ void CityNode::createNewBadge(eng::Vec2 p) {
     removeNewBadge();
     const char* name = "envs/new_badge.png";
     if (!eng::files().isResourceFile(name)) {
-        eng::logf("Could not found file : %s", name);
+        eng::warnf("Could not found file : %s", name);
         return;
     }
     auto badge = eng::Sprite::create(name);

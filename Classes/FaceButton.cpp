@@ -42,7 +42,7 @@ void FaceButton::createFacePictures(const char* baseName, const char* hoverName,
                                     eng::Color3B color) {
     removeBaseNode();
     if (!baseName || !eng::files().isResourceFile(baseName)) {
-        eng::logf("Could not found file : %s", baseName ? baseName : "");
+        eng::warnf("Could not found file : %s", baseName ? baseName : "");
         return;
     }
     auto base = eng::Sprite::create(baseName);
@@ -60,7 +60,7 @@ void FaceButton::createFacePictures(const char* baseName, const char* hoverName,
     _baseNode = addChild(std::move(base), 0);
 
     if (!eng::files().isResourceFile(hoverName)) {
-        eng::logf("Could not found hover file : %s", hoverName);
+        eng::warnf("Could not found hover file : %s", hoverName);
         return;
     }
     auto hover = eng::Sprite::create(hoverName);
@@ -72,7 +72,7 @@ void FaceButton::createFacePictures(const char* baseName, const char* hoverName,
 
 std::unique_ptr<eng::Sprite> FaceButton::loadIcon(const char* name) {
     if (!name || !eng::files().isResourceFile(name)) {
-        eng::logf("Could not found file : %s", name ? name : "");
+        eng::warnf("Could not found file : %s", name ? name : "");
         return nullptr;
     }
     return eng::Sprite::create(name);

@@ -64,8 +64,13 @@ std::string FieldNode::getPathPrefix() const {
 
 void FieldNode::createFieldNode(FieldType type) {
     removeFieldNode();
-    // Kinds without a file name give the bare folder, which is no file: they log like any missing
-    // picture. Top centre on the cell's top centre: taller pictures reach down below the cell.
+    // Kinds without a file name give the bare folder, which is no file. They are expected (empty
+    // cells), so their line is not a warning. Top centre on the cell's top centre: taller pictures
+    // reach down below the cell.
+    if (getFileName(type)[0] == '\0') {
+        eng::logf("Could not found field file : %s", getPathPrefix().c_str());
+        return;
+    }
     auto sprite = GamePicture::createFitted(getPathPrefix() + getFileName(type), contentSize(), {0.5f, 1.0f},
                                             "Could not found field file : %s");
     if (!sprite) return;

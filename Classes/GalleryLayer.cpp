@@ -85,7 +85,7 @@ void GalleryLayer::createSnapShotNode() {
     if (!record) return;
     std::string path = eng::files().writablePath() + record->getSnapShotPath();
     if (!eng::files().fileExists(path)) {
-        eng::logf("Could not found thumb file : %s", path.c_str());
+        eng::warnf("Could not found thumb file : %s", path.c_str());
         return;
     }
     auto snapshot = eng::Sprite::createWithTexture(eng::textureCache().load(path));

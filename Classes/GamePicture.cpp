@@ -6,7 +6,7 @@
 std::unique_ptr<eng::Sprite> GamePicture::createFitted(const std::string& name, eng::Size box,
                                                        eng::Vec2 anchor, const char* missingFormat) {
     if (name.empty() || !eng::files().isResourceFile(name)) {
-        eng::logf(missingFormat, name.c_str());
+        eng::warnf(missingFormat, name.c_str());
         return nullptr;
     }
     auto picture = eng::Sprite::create(name);

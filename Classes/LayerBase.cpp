@@ -100,7 +100,7 @@ void LayerBase::hideLayerToDown(float d) {
 
 std::unique_ptr<eng::Sprite> LayerBase::createPicture(const std::string& name) {
     if (!eng::files().isResourceFile(name)) {
-        eng::logf("Could not found file : %s", name.c_str());
+        eng::warnf("Could not found file : %s", name.c_str());
         return nullptr;
     }
     return eng::Sprite::create(name);

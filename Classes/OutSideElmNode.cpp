@@ -45,7 +45,7 @@ void OutSideElmNode::playTurbineAnim() {
     for (int n = 1; n <= kTurbineFrames; ++n) {
         std::string name = turbineFramePicture(n);
         if (!eng::files().isResourceFile(name)) {
-            eng::logf("Could not turbine seq frame file : %s", name.c_str());
+            eng::warnf("Could not turbine seq frame file : %s", name.c_str());
             continue;
         }
         names.push_back(name);

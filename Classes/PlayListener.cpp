@@ -11,7 +11,7 @@ void PlayListener::onConnectionStatus(int code) {
         eng::logf("Disconnected Game Service!");
         break;
     case eng::kServicesConnectionError:
-        eng::logf("Game Service Connection Error!");
+        eng::warnf("Game Service Connection Error!");
         break;
     default:
         break;
@@ -23,7 +23,7 @@ void PlayListener::onScoreSubmitted(int score, const std::string& leaderboard) {
 }
 
 void PlayListener::onScoreSubmitFailed(int score, const std::string& leaderboard) {
-    eng::logf("Could not submit score(%d) to leaderboard : %s", score, leaderboard.c_str());
+    eng::warnf("Could not submit score(%d) to leaderboard : %s", score, leaderboard.c_str());
 }
 
 void PlayListener::onLeaderboardsShown() {

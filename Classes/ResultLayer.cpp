@@ -144,7 +144,7 @@ void ResultLayer::createFireworksNode() {
     if (eng::files().isResourceFile(kFireworksTexture))
         texture = eng::textureCache().load(kFireworksTexture);
     else
-        eng::logf("Could not found file : %s", kFireworksTexture);
+        eng::warnf("Could not found file : %s", kFireworksTexture);
     eng::Size cs = contentSize();
     auto make = [&](eng::Vec2 at, float angle) {
         auto fireworks = eng::ParticleSystem::create(fireworksParams(angle), texture);

@@ -90,7 +90,7 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node) {
         _records.push_back(record);
         sortSavedData();
     } else {
-        eng::logf("Could not save new snapshot!");
+        eng::warnf("Could not save new snapshot!");
     }
     cleanSnapshotCache();
 }
@@ -169,14 +169,14 @@ void ScreenShotManager::sortSavedData() {
     for (const auto& a : moves)
         for (const auto& b : moves)
             if (&a != &b && (a.from == b.staged || a.from == b.from || a.staged == b.staged)) {
-                eng::logf("Gallery files clash (%s); ranking kept in memory only.", a.from.c_str());
+                eng::warnf("Gallery files clash (%s); ranking kept in memory only.", a.from.c_str());
                 return;
             }
     // Anything under a staged name now is a leftover; the journal must not mistake it for a picture.
     for (const auto& m : moves)
         if (m.from != m.staged && isExistThumbFile(m.staged)) removeThumbFile(m.staged);
     if (!writeJournal("stage", moves)) {
-        eng::logf("Could not write the gallery journal; ranking kept in memory only.");
+        eng::warnf("Could not write the gallery journal; ranking kept in memory only.");
         return;
     }
 
@@ -189,7 +189,7 @@ void ScreenShotManager::sortSavedData() {
     }
     if (staged < moves.size() || !writeJournal("commit", moves)) {
         // Without every picture staged, moving any into a slot could overwrite one still waiting there.
-        eng::logf("Could not stage the gallery pictures; ranking kept in memory only.");
+        eng::warnf("Could not stage the gallery pictures; ranking kept in memory only.");
         unstageMoves(moves, staged);
         return;
     }
@@ -228,7 +228,7 @@ bool ScreenShotManager::commitMoves(const std::vector<RankMove>& moves) const {
             }
             eng::logf("success rename thumb file : %s -> %s", m->staged.c_str(), to.c_str());
         } else if (!isExistThumbFile(to)) {
-            eng::logf("Gallery picture of slot %d is missing.", m->slot);
+            eng::warnf("Gallery picture of slot %d is missing.", m->slot);
             continue;
         }
         // A key that could not be written would pair the picture with another game's score: keep the
@@ -265,7 +265,7 @@ void ScreenShotManager::clearTail(int kept) const {
         std::string name = getSaveFileName(n);
         if (!isExistThumbFile(name)) continue;
         if (scoresLost && renameThumbFile(name, name + ".kept"))
-            eng::logf("Scores lost; snapshot kept as %s.kept", name.c_str());
+            eng::warnf("Scores lost; snapshot kept as %s.kept", name.c_str());
         else
             removeThumbFile(name);
     }
@@ -315,12 +315,12 @@ void ScreenShotManager::recoverInterruptedRanking() {
     }
     if (!valid || moves.size() > static_cast<size_t>(kHighestSlot) ||
         (!slots.empty() && *slots.rbegin() != static_cast<int>(slots.size()))) {
-        eng::logf("Gallery journal is damaged; ignoring it.");
+        eng::warnf("Gallery journal is damaged; ignoring it.");
         removeThumbFile(kJournalName);
         return;
     }
 
-    eng::logf("Finishing an interrupted gallery ranking (%s).", phase.c_str());
+    eng::warnf("Finishing an interrupted gallery ranking (%s).", phase.c_str());
     if (phase == "stage") {
         // While staging, a picture still under its old name has not moved yet.
         for (const auto& m : moves)

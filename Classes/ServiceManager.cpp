@@ -50,12 +50,12 @@ void ServiceManager::submitScore(const std::string& name, int score) {
 
 void ServiceManager::openStore() {
     if (!eng::platform().host().openUrl(_storeUrl))
-        eng::logf("Could not open store page : %s", _storeUrl.c_str());
+        eng::warnf("Could not open store page : %s", _storeUrl.c_str());
 }
 
 void ServiceManager::moreApps() {
     if (!eng::platform().host().openUrl(_makerUrl))
-        eng::logf("Could not open store page : %s", _makerUrl.c_str());
+        eng::warnf("Could not open store page : %s", _makerUrl.c_str());
 }
 
 void ServiceManager::shareApp() {
@@ -78,7 +78,7 @@ void ServiceManager::loadConfig() {
         if (it == config->end()) return;
         // A link goes to the host's opener, so only a web link is taken.
         if (it->second.empty() || (isLink && !eng::isOpenableUrl(it->second))) {
-            eng::logf("Could not use services setting %s : %s", key, it->second.c_str());
+            eng::warnf("Could not use services setting %s : %s", key, it->second.c_str());
             return;
         }
         into = it->second;

@@ -24,7 +24,7 @@ std::string StringManager::getString(const std::string& key) {
     if (!_table) return key;
     auto it = _table->find(key);
     if (key.empty() || it == _table->end()) {
-        eng::logf("Could not found string data : %s", key.c_str());
+        eng::warnf("Could not found string data : %s", key.c_str());
         return "";
     }
     return it->second;

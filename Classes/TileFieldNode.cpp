@@ -43,7 +43,7 @@ void TileFieldNode::createFieldNode(TileFieldType type, int value) {
     const char* picture = fieldPicture(type);
     if (!picture) return;
     if (!eng::files().isResourceFile(picture)) {
-        eng::logf("Could not found file : %s", picture);
+        eng::warnf("Could not found file : %s", picture);
         return;
     }
     auto sprite = eng::Sprite::create(picture);

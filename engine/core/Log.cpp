@@ -8,20 +8,32 @@
 namespace eng {
 namespace {
 
-std::function<void(LogLevel, const std::string&)> gSink;
-LogLevel gLevel = [] {
+LogLevel levelFromEnvironment() {
     const char* env = std::getenv("SLIDETOWN_LOG");
-    return env && std::strcmp(env, "debug") == 0 ? LogLevel::Debug : LogLevel::Info;
-}();
+    if (!env) return LogLevel::Warning;
+    const char* names[] = {"debug", "info", "warning", "error"};
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp(env, names[i]) == 0) return static_cast<LogLevel>(i);
+    return LogLevel::Warning;
+}
+
+std::function<void(LogLevel, const std::string&)> gSink;
+std::function<void(LogLevel, const char*)> gWriter;
+LogLevel gLevel = levelFromEnvironment();
 bool gQuiet = false;
 
 void emit(LogLevel level, const char* fmt, va_list args) {
-    if (level < gLevel) return;
+    bool shown = level >= gLevel && !gQuiet;
+    if (!shown && !gSink) return;
     char buf[2048];
     std::vsnprintf(buf, sizeof buf, fmt, args);
-    if (!gQuiet) {
-        static const char* names[] = {"debug", "info", "warning", "error"};
-        std::fprintf(stderr, "[%s] %s\n", names[static_cast<int>(level)], buf);
+    if (shown) {
+        if (gWriter) {
+            gWriter(level, buf);
+        } else {
+            static const char* names[] = {"debug", "info", "warning", "error"};
+            std::fprintf(stderr, "[%s] %s\n", names[static_cast<int>(level)], buf);
+        }
     }
     if (gSink) gSink(level, buf);
 }
@@ -42,11 +54,24 @@ void logf(const char* fmt, ...) {
     va_end(args);
 }
 
+void warnf(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    emit(LogLevel::Warning, fmt, args);
+    va_end(args);
+}
+
 void setLogSink(std::function<void(LogLevel, const std::string&)> sink) {
     gSink = std::move(sink);
 }
 void setLogLevel(LogLevel level) {
     gLevel = level;
+}
+LogLevel logLevel() {
+    return gLevel;
+}
+void setLogWriter(std::function<void(LogLevel, const char*)> writer) {
+    gWriter = std::move(writer);
 }
 void setLogQuiet(bool quiet) {
     gQuiet = quiet;

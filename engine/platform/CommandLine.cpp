@@ -56,6 +56,9 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
         } else if (arg == "--help" || arg == "-h") {
             if (!noValue()) return std::nullopt;
             o.help = true;
+        } else if (arg == "--verbose") {
+            if (!noValue()) return std::nullopt;
+            o.verbose = true;
         } else if (arg == "--version") {
             if (!noValue()) return std::nullopt;
             o.version = true;
@@ -124,6 +127,7 @@ std::string usageText(const std::string& program) {
            "  --seed N          random seed\n"
            "  --script FILE     timed input, screenshots and state reports (see README)\n"
            "  --frames N        stop after N frames\n"
+           "  --verbose         log everything (by default only warnings and errors)\n"
            "  --help            this text\n"
            "  --version         the version\n"
            "keys:\n"

@@ -1,6 +1,6 @@
 // The program's command line, shared by every backend:
 //   --headless  --size WxH  --lang en|ko  --data-dir DIR  --seed N  --script FILE  --frames N
-//   --help  --version        (a value may also follow '=': --size=1080x1920)
+//   --verbose  --help  --version        (a value may also follow '=': --size=1080x1920)
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::string script;
     std::optional<uint64_t> frames; // stop after this many frames
+    bool verbose = false;           // every log line, not only warnings and errors
     bool help = false;
     bool version = false;
 };

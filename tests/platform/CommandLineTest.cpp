@@ -15,7 +15,7 @@ namespace {
 TEST(CommandLineTest, ReadsEveryOption) {
     std::string error;
     auto o = parseCommandLine({"--headless", "--size", "1080x1920", "--lang", "ko", "--data-dir", "/tmp/d",
-                               "--seed", "42", "--script", "s.txt", "--frames", "120"},
+                               "--seed", "42", "--script", "s.txt", "--frames", "120", "--verbose"},
                               error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->headless);
@@ -26,6 +26,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o->seed, 42u);
     EXPECT_EQ(o->script, "s.txt");
     EXPECT_EQ(o->frames, 120u);
+    EXPECT_TRUE(o->verbose);
 
     o = parseCommandLine({"--size=320x480", "--frames=0", "--help", "--version"}, error);
     ASSERT_TRUE(o) << error;
@@ -39,6 +40,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o->width, 0);
     EXPECT_FALSE(o->seed);
     EXPECT_FALSE(o->frames);
+    EXPECT_FALSE(o->verbose);
 }
 
 TEST(CommandLineTest, BadArgumentsGiveOneLineErrors) {
@@ -70,9 +72,9 @@ TEST(CommandLineTest, BadArgumentsGiveOneLineErrors) {
 
 TEST(CommandLineTest, HelpListsEveryOptionAndTheKeys) {
     std::string help = usageText("slidetown");
-    for (const char* part :
-         {"--headless", "--size WxH", "--lang en|ko", "--data-dir DIR", "--seed N", "--script FILE",
-          "--frames N", "--help", "--version", "arrows", "W A S D", "h j k l", "Escape", "Backspace", "F11"})
+    for (const char* part : {"--headless", "--size WxH", "--lang en|ko", "--data-dir DIR", "--seed N",
+                             "--script FILE", "--frames N", "--verbose", "--help", "--version", "arrows",
+                             "W A S D", "h j k l", "Escape", "Backspace", "F11"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
@@ -120,6 +122,37 @@ TEST_F(ProgramTest, BadOptionsAndScriptsExitWithTwo) {
     r = run("--version");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, std::string("slidetown_demo ") + SLIDETOWN_VERSION + "\n");
+}
+
+// Only warnings and errors reach stderr unless --verbose asks for everything.
+TEST_F(ProgramTest, LogsWarningsByDefaultAndEverythingWhenVerbose) {
+    auto r = run("--headless --frames 3 --data-dir data");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("[debug]"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[info]"), std::string::npos) << r.err;
+    r = run("--headless --frames 3 --data-dir data --verbose");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("[debug] Seed 1, resources in "), std::string::npos) << r.err;
+}
+
+// A run that could show nothing says why in one line and exits with 2: a window without a display,
+// and a program without its resources (looked for beside it and in ../share/slidetown).
+TEST_F(ProgramTest, NoDisplayOrNoResourcesStopsWithOneLine) {
+    auto r = run("--frames 3 --data-dir data", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "slidetown_demo: no display found (use --headless to run without a window)\n");
+
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("alone/bin"));
+    fs::copy_file(std::string(SLIDETOWN_RES_ROOT) + "/slidetown_demo", dir.file("alone/bin/slidetown_demo"));
+    std::string cmd = "cd '" + dir.path().string() + "' && alone/bin/slidetown_demo --headless --frames 3 " +
+                      "--data-dir data 2>err.txt";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    std::ifstream in(dir.file("err.txt"));
+    std::string err{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(err, "slidetown_demo: no res/ folder found in '" + dir.file("alone/bin") + "' or '" +
+                       dir.file("alone/share/slidetown") + "'\n");
 }
 
 TEST_F(ProgramTest, DataDirectoryIsPrivateAndMustBeUsable) {

@@ -17,6 +17,8 @@
     if (lang === 'en' || lang === 'ko') args.push('--lang', lang);
     var seed = params.get('seed');
     if (seed && /^[0-9]{1,18}$/.test(seed)) args.push('--seed', seed);
+    // ?verbose=1 logs everything to the console (by default only warnings and errors).
+    if (params.get('verbose') === '1') args.push('--verbose');
 
     var loading = document.getElementById('loading');
     var hook = window.slidetown = {resourceSet: set, firstFrameTime: null};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace eng {
 
@@ -27,11 +28,23 @@ bool GlWindow::open(const Config& config) {
         ::setenv("SDL_VIDEO_X11_WMCLASS", config.appId.c_str(), 0);
         ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", config.appId.c_str(), 0);
     }
+    // No X11 or Wayland to talk to (and no driver chosen by hand): say so before SDL tries them.
+    _noDisplay = !config.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+                 !std::getenv("SDL_VIDEODRIVER");
+    if (_noDisplay) return false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            log(LogLevel::Error, "Could not start the video system: %s", SDL_GetError());
+            _noDisplay = !config.headless;
+            if (!_noDisplay) log(LogLevel::Error, "Could not start the video system: %s", SDL_GetError());
             return false;
         }
+    }
+    // Without a display SDL falls back to its offscreen driver, and the game would run unseen.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!config.headless &&
+        (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        _noDisplay = true;
+        return false;
     }
     // Keep the GL library loaded for the life of the process: unloading the driver at exit gains
     // nothing, and it turns the caches Mesa keeps into leaks in the eyes of sanitizer builds.

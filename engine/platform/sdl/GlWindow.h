@@ -31,8 +31,11 @@ public:
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;
 
-    // Initialises SDL video and opens the window; false (logged) on failure.
+    // Initialises SDL video and opens the window; false (logged) on failure. Without --headless a
+    // run with no display fails too, without a log line: see noDisplay().
     bool open(const Config& config);
+    // True after open() failed because a window was asked for and there is no display to show it.
+    bool noDisplay() const { return _noDisplay; }
     void close();
     bool isOpen() const { return _window != nullptr; }
 
@@ -49,6 +52,7 @@ public:
 
 private:
     SDL_Window* _window = nullptr;
+    bool _noDisplay = false;
     void* _context = nullptr;
     bool _vsync = false;
     int _windowedW = 0, _windowedH = 0; // the size to return to from full screen

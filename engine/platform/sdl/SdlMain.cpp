@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,12 +50,16 @@ std::string executableDir(const char* argv0) {
     return exe.parent_path().string();
 }
 
-// The directory holding res/: beside the binary (a build tree) or ../share/slidetown (an install).
-std::string findResourceRoot(const std::string& exeDir) {
+// The places that may hold res/: beside the binary (a build tree) or ../share/slidetown (an install).
+std::vector<fs::path> resourceRootCandidates(const std::string& exeDir) {
+    return {fs::path(exeDir), fs::path(exeDir) / ".." / "share" / "slidetown"};
+}
+
+std::optional<std::string> findResourceRoot(const std::string& exeDir) {
     std::error_code ec;
-    for (const fs::path& p : {fs::path(exeDir), fs::path(exeDir) / ".." / "share" / "slidetown"})
+    for (const fs::path& p : resourceRootCandidates(exeDir))
         if (fs::is_directory(p / "res", ec)) return fs::weakly_canonical(p, ec).string();
-    return exeDir;
+    return std::nullopt;
 }
 
 std::string defaultDataDir() {
@@ -137,7 +142,8 @@ Image withBands(Image frame, Size area) {
 
 class Runner {
 public:
-    Runner(const Options& o, Application& app) : _opt(o), _app(app) {}
+    Runner(const Options& o, Application& app, std::string program)
+        : _opt(o), _app(app), _program(std::move(program)) {}
     int run(std::vector<ScriptEvent> script);
 
 private:
@@ -150,6 +156,7 @@ private:
 
     const Options& _opt;
     Application& _app;
+    std::string _program;
     int _keyListener = 0;
     GlWindow _window;
     std::unique_ptr<Renderer> _renderer;
@@ -280,8 +287,12 @@ void Runner::draw() {
 
 int Runner::run(std::vector<ScriptEvent> script) {
     if (!setUp()) {
+        bool noDisplay = _window.noDisplay();
         tearDown();
-        return 1;
+        if (!noDisplay) return 1;
+        std::fprintf(stderr, "%s: no display found (use --headless to run without a window)\n",
+                     _program.c_str());
+        return 2;
     }
     if (!_opt.script.empty()) {
         ScriptPlayer::Hooks hooks;
@@ -376,6 +387,7 @@ int runMain(int argc, char** argv, Application& app) {
         std::printf("%s %s\n", program.c_str(), SLIDETOWN_VERSION);
         return 0;
     }
+    if (opt->verbose) setLogLevel(LogLevel::Debug);
     std::vector<ScriptEvent> script;
     if (!opt->script.empty()) {
         auto text = files().readFile(opt->script, 16u << 20);
@@ -391,7 +403,16 @@ int runMain(int argc, char** argv, Application& app) {
         script = std::move(*parsed);
     }
 
-    files().setResourceRoot(findResourceRoot(executableDir(argc > 0 ? argv[0] : "")));
+    std::string exeDir = executableDir(argc > 0 ? argv[0] : "");
+    auto resourceRoot = findResourceRoot(exeDir);
+    if (!resourceRoot) {
+        // Without its pictures, sounds and fonts the game would run blank.
+        auto places = resourceRootCandidates(exeDir);
+        std::fprintf(stderr, "%s: no res/ folder found in '%s' or '%s'\n", program.c_str(),
+                     places[0].lexically_normal().c_str(), places[1].lexically_normal().c_str());
+        return 2;
+    }
+    files().setResourceRoot(*resourceRoot);
     std::string dataDir = opt->dataDir.empty() ? defaultDataDir() : opt->dataDir;
     // Without its data directory the game would lose every setting and finished city; refuse to start.
     if (!makePrivateDir(dataDir, error) || !probeWritable(dataDir, error)) {
@@ -407,7 +428,7 @@ int runMain(int argc, char** argv, Application& app) {
     log(LogLevel::Debug, "Seed %llu, resources in %s, data in %s", static_cast<unsigned long long>(seed),
         files().resourceRoot().c_str(), files().writablePath().c_str());
 
-    Runner runner(*opt, app);
+    Runner runner(*opt, app, program);
     return runner.run(std::move(script));
 }
 

@@ -375,7 +375,9 @@ void frameThunk() {
 } // namespace
 
 int runMain(int argc, char** argv, Application& app) {
-    // The page passes only the options a player may set in the address (language, seed).
+    // Each line goes to the console method of its level, so the browser can filter them.
+    setLogWriter([](LogLevel level, const char* line) { slidetown_console(static_cast<int>(level), line); });
+    // The page passes only the options a player may set in the address (language, seed, verbose).
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string error;
     auto opt = parseCommandLine(args, error);
@@ -383,6 +385,7 @@ int runMain(int argc, char** argv, Application& app) {
         log(LogLevel::Warning, "Ignoring the page's options: %s", error.c_str());
         opt = Options{};
     }
+    if (opt->verbose) setLogLevel(LogLevel::Debug);
     static Options options = *opt;
 
     auto webFiles = std::make_unique<WebFiles>();

@@ -242,6 +242,15 @@ mergeInto(LibraryManager.library, {
         if (Module['onQuit']) Module['onQuit']();
     },
 
+    // One log line to the console method of its level (0 debug, 1 info, 2 warning, 3 error).
+    slidetown_console: function(level, text) {
+        var line = UTF8ToString(text);
+        if (level >= 3) console.error(line);
+        else if (level === 2) console.warn(line);
+        else if (level === 1) console.log(line);
+        else console.debug(line);
+    },
+
     slidetown_first_frame: function() {
         Module['firstFrameTime'] = performance.now();
         if (Module['onFirstFrame']) Module['onFirstFrame']();

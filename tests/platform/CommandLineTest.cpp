@@ -264,11 +264,12 @@ TEST_F(ProgramTest, F11TogglesFullScreenOnAVirtualDisplay) {
     EXPECT_EQ(size("c.png"), "489x870");
 }
 
-TEST_F(ProgramTest, WindowClassIsTheDesktopEntryId) {
+TEST_F(ProgramTest, WindowCarriesTheDesktopEntryIdAndItsIcon) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1 && "
                     "command -v xwininfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run, xprop or xwininfo is not installed";
-    // The desktop matches a window to its entry (and icon) by the window class.
+    // The desktop matches a window to its entry (and icon) by the window class; task bars that go by
+    // the window instead show its own icon, the entry's hicolor picture.
     // A busy machine may take seconds to open the window: look for it as long as the program runs.
     // The window is found by its title's start, which the launch changes ("Slidetown engine demo").
     std::ofstream(dir.file("wait.txt")) << "at 60 quit\n";
@@ -278,14 +279,22 @@ TEST_F(ProgramTest, WindowClassIsTheDesktopEntryId) {
         << "pid=$!\n"
         << "while kill -0 $pid 2>/dev/null; do\n"
         << "  id=$(xwininfo -root -tree 2>/dev/null | awk '/ \"Slidetown/ {print $1; exit}')\n"
-        << "  [ -n \"$id\" ] && xprop -id \"$id\" WM_CLASS >class.txt 2>/dev/null && break\n"
+        << "  if [ -n \"$id\" ] && xprop -id \"$id\" WM_CLASS >class.txt 2>/dev/null &&\n"
+        << "     xprop -id \"$id\" -notype 32c _NET_WM_ICON 2>/dev/null | cut -c1-40 >icon.txt &&\n"
+        << "     grep -q '= [0-9]' icon.txt; then\n"
+        << "    break\n"
+        << "  fi\n"
         << "  sleep 0.1\n"
         << "done\n"
         << "kill $pid 2>/dev/null\nwait\nexit 0\n";
     ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && xvfb-run -a sh probe.sh").c_str()), 0);
-    std::ifstream in(dir.file("class.txt"));
-    std::string line((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(line, "WM_CLASS(STRING) = \"" SLIDETOWN_APP_ID "\", \"" SLIDETOWN_APP_ID "\"\n");
+    auto read = [&](const char* name) {
+        std::ifstream in(dir.file(name));
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(read("class.txt"), "WM_CLASS(STRING) = \"" SLIDETOWN_APP_ID "\", \"" SLIDETOWN_APP_ID "\"\n");
+    // Width and height lead the property's numbers.
+    EXPECT_EQ(read("icon.txt").rfind("_NET_WM_ICON = 256, 256, ", 0), 0u) << read("icon.txt");
 }
 
 } // namespace

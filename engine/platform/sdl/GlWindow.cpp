@@ -1,5 +1,7 @@
 #include "engine/platform/sdl/GlWindow.h"
 
+#include "engine/core/Files.h"
+#include "engine/core/Image.h"
 #include "engine/core/Log.h"
 
 #include <SDL2/SDL.h>
@@ -79,6 +81,7 @@ bool GlWindow::open(const Config& config) {
         return false;
     }
     if (!config.headless) SDL_SetWindowMinimumSize(_window, 180, 320);
+    if (!config.headless && !config.iconFile.empty()) setIcon(config.iconFile);
     _context = SDL_GL_CreateContext(_window);
     if (!_context) {
         log(LogLevel::Error, "Could not create a GLES 2 context: %s", SDL_GetError());
@@ -89,6 +92,24 @@ bool GlWindow::open(const Config& config) {
     _vsync = config.vsync && !config.headless && SDL_GL_SetSwapInterval(1) == 0;
     if (!_vsync) SDL_GL_SetSwapInterval(0);
     return true;
+}
+
+void GlWindow::setIcon(const std::string& file) {
+    auto data = files().readFile(file, 8u << 20);
+    if (!data) {
+        log(LogLevel::Warning, "Could not read the window icon %s", file.c_str());
+        return;
+    }
+    auto image = decodeImage(*data, file); // logs what is wrong with it
+    if (!image) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        image->pixels.data(), image->width, image->height, 32, image->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        log(LogLevel::Warning, "Could not use the window icon %s: %s", file.c_str(), SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(_window, surface);
+    SDL_FreeSurface(surface);
 }
 
 void GlWindow::close() {

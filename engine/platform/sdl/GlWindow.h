@@ -23,6 +23,8 @@ public:
         int width = 0, height = 0; // window size in screen units; 0: 9:16 at 85 % of the display height
         std::string title = "Slidetown";
         std::string appId = SLIDETOWN_APP_ID;
+        // A PNG or JPEG for the window's icon (task bars, window switchers); empty or headless: none.
+        std::string iconFile;
         bool vsync = true;
     };
 
@@ -51,6 +53,9 @@ public:
     bool vsync() const { return _vsync; }
 
 private:
+    // Sets the picture as the window's icon; a file that cannot be read is logged and left out.
+    void setIcon(const std::string& file);
+
     SDL_Window* _window = nullptr;
     bool _noDisplay = false;
     void* _context = nullptr;

@@ -62,6 +62,16 @@ std::optional<std::string> findResourceRoot(const std::string& exeDir) {
     return std::nullopt;
 }
 
+// The desktop's icon of the app id from the hicolor theme beside the resources: the build tree's
+// icons/ next to res/, or the share/icons/ of an install. Empty when there is none.
+std::string findWindowIcon(const std::string& resourceRoot, const std::string& appId) {
+    std::error_code ec;
+    const fs::path icon = fs::path("hicolor") / "256x256" / "apps" / (appId + ".png");
+    for (const fs::path& dir : {fs::path(resourceRoot) / "icons", fs::path(resourceRoot) / ".." / "icons"})
+        if (fs::is_regular_file(dir / icon, ec)) return (dir / icon).string();
+    return "";
+}
+
 std::string defaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg == '/') return std::string(xdg) + "/slidetown";
@@ -176,6 +186,10 @@ bool Runner::setUp() {
         wc.width = wc.height = 16;
     } else if (_opt.width > 0) {
         wc.width = _opt.width, wc.height = _opt.height;
+    }
+    if (!_opt.headless) {
+        wc.iconFile = findWindowIcon(files().resourceRoot(), wc.appId);
+        if (wc.iconFile.empty()) log(LogLevel::Info, "No window icon for %s", wc.appId.c_str());
     }
     if (!_window.open(wc)) return false;
     _renderer = std::make_unique<Renderer>();

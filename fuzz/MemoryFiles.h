@@ -8,9 +8,13 @@
 
 class MemoryFiles : public eng::Files {
 public:
-    std::optional<std::string> readFile(const std::string& path, size_t maxBytes) override {
+    std::optional<std::string> readFile(const std::string& path, size_t maxBytes,
+                                        eng::ReadFailure* failure) override {
         auto it = files.find(path);
-        if (it == files.end() || it->second.size() > maxBytes) return std::nullopt;
+        if (it == files.end() || it->second.size() > maxBytes) {
+            if (failure) *failure = {it == files.end(), "too large"};
+            return std::nullopt;
+        }
         return it->second;
     }
     bool writeFileAtomic(const std::string& path, const std::string& data) override {

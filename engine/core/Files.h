@@ -10,22 +10,38 @@
 
 namespace eng {
 
+// Why a read gave nothing: only `missing` means there is no file; anything else (no permission, a
+// directory in its place, too large, an I/O error) means data may be there that must not be lost.
+struct ReadFailure {
+    bool missing = false;
+    std::string reason;
+};
+
 class Files {
 public:
     virtual ~Files() = default;
 
-    // Whole file as bytes; nullopt when it cannot be read. Refuses files above maxBytes.
-    virtual std::optional<std::string> readFile(const std::string& path, size_t maxBytes = 64u << 20);
-    // Writes through a temporary file, flush and rename, so a crash leaves the old or the new file.
+    // Whole file as bytes; nullopt when it cannot be read, and then `failure` (if given) says why.
+    // Refuses files above maxBytes.
+    virtual std::optional<std::string> readFile(const std::string& path, size_t maxBytes = 64u << 20,
+                                                ReadFailure* failure = nullptr);
+    // The one way anything is written: a temporary file beside `path` created exclusively and never
+    // through a link (a stale one is replaced), synced, renamed over `path`, then the directory
+    // synced, so a crash or power cut leaves the old or the new file. False with errno set on failure.
     virtual bool writeFileAtomic(const std::string& path, const std::string& data);
     virtual bool fileExists(const std::string& path);
     virtual bool directoryExists(const std::string& path);
     // Creates the directory and missing parents; true when it exists afterwards.
     virtual bool createDirectory(const std::string& path);
-    // True on success; a missing source reports false and changes nothing.
+    // True on success; a missing source reports false and changes nothing. The directory is synced
+    // afterwards, so renames reach the disk in the order they were made.
     virtual bool renameFile(const std::string& from, const std::string& to);
     virtual bool removeFile(const std::string& path);
     virtual std::vector<std::string> listDirectory(const std::string& path);
+
+    // Removes the temporary files ("*.tmp", files or links, never directories) that writes cut short
+    // by a crash left in `dir` and its subdirectories; call only while owning the folder.
+    void removeStaleTempFiles(const std::string& dir);
 
     // Resource look-up: each search-list entry first (relative to the resource root), then the
     // root itself. Absolute paths are returned unchanged. Empty when nothing is found.
@@ -41,10 +57,20 @@ public:
     void setWritablePath(const std::string& dir);
     const std::string& writablePath() const { return _writablePath; }
 
+    // While read-only, every write, rename, removal and new directory inside the writable directory
+    // fails with EROFS: the game runs on without saving and every file there stays as it was found.
+    void setReadOnly(bool readOnly) { _readOnly = readOnly; }
+    bool readOnly() const { return _readOnly; }
+
+protected:
+    // False (errno EROFS) when `path` lies in the writable directory while it is read-only.
+    bool mayChange(const std::string& path) const;
+
 private:
     std::string _resourceRoot = ".";
     std::vector<std::string> _searchPaths;
     std::string _writablePath = "./";
+    bool _readOnly = false;
 };
 
 // The process-wide instance; replace it (tests, fault injection) with setFiles.

@@ -38,6 +38,7 @@ protected:
         eng::files().setResourceRoot(dir.string());
         eng::files().setSearchPaths({"res/SD"});
         eng::files().setWritablePath((dir / "data").string());
+        eng::files().setReadOnly(false);
 
         eng::platform().reset();
         auto audioEngine = std::make_unique<eng::FakeAudioEngine>();

@@ -1,6 +1,7 @@
 // `cmake --install` into a temporary prefix: the files desktops look for, their validators, and a
 // whole game played by the installed program after the prefix has been moved somewhere else.
 
+#include "GameConstants.h"
 #include "LayerBase.h"
 #include "StartButton.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -78,6 +80,7 @@ TEST_F(InstallTest, PutsEveryFileWhereDesktopsLook) {
                           "res/locales/kr.xml", "res/fonts/AuctionGothic_Bold.ttf"})
         EXPECT_TRUE(fs::is_regular_file(_prefix / "share/slidetown" / f)) << f;
     EXPECT_FALSE(fs::is_empty(_prefix / "share/slidetown/res/sounds"));
+    EXPECT_TRUE(fs::is_regular_file(_prefix / "share/doc/slidetown/LICENSE"));
     for (uint32_t px : {48u, 128u, 256u}) {
         auto size = std::to_string(px) + "x" + std::to_string(px);
         EXPECT_EQ(pngSize(_prefix / "share/icons/hicolor" / size / "apps" / (_id + ".png")),
@@ -117,6 +120,25 @@ TEST_F(InstallTest, DesktopEntryAndMetadataPassTheirValidators) {
         << readText(out);
 }
 
+TEST_F(InstallTest, MetadataShowsTheScreenshotsTheGameTakes) {
+    // Each screenshot of the metadata is one the build takes with the game, at the size the metadata
+    // gives, and the README shows the same picture from dist/screenshots.
+    std::string meta = readText(_prefix / "share/metainfo" / (_id + ".metainfo.xml"));
+    std::string readme = readText(SLIDETOWN_SOURCE_DIR "/README.md");
+    const std::regex image(
+        R"re(<image type="source" width="(\d+)" height="(\d+)">[^<]*/([a-z]+\.png)</image>)re");
+    int shots = 0;
+    for (std::sregex_iterator m(meta.begin(), meta.end(), image), end; m != end; ++m, ++shots) {
+        const std::string name = (*m)[3];
+        const std::pair<uint32_t, uint32_t> size(std::stoul((*m)[1]), std::stoul((*m)[2]));
+        EXPECT_EQ(pngSize(fs::path(SLIDETOWN_BUILD_DIR) / "screenshots" / name), size) << name;
+        EXPECT_EQ(pngSize(fs::path(SLIDETOWN_SOURCE_DIR) / "dist/screenshots" / name), size) << name;
+        EXPECT_NE(readme.find("dist/screenshots/" + name), std::string::npos) << name;
+    }
+    EXPECT_EQ(shots, 3);
+    EXPECT_NE(meta.find("<project_license>"), std::string::npos);
+}
+
 TEST_F(InstallTest, MovedInstallPlaysAGameToItsEndFromAnotherDirectory) {
     // The program must find its resources from where it is, wherever the prefix went.
     fs::path moved = _root / "moved-prefix";
@@ -150,14 +172,14 @@ TEST_F(InstallTest, MovedInstallPlaysAGameToItsEndFromAnotherDirectory) {
     ASSERT_EQ(shell(run), 0) << readText(work / "log.txt");
 
     json over = json::parse(readText(work / "over.json"));
-    EXPECT_EQ(over["state"], 2);
+    EXPECT_EQ(over["state"], GAMESTATE_END);
     EXPECT_TRUE(over["board"]["gameEnded"].get<bool>());
     EXPECT_GT(over["score"].get<int>(), 0);
     bool gameOverScreen = false;
     for (auto& s : over["screens"])
         gameOverScreen = gameOverScreen || s["type"] == LayerBase::LAYER_GAMEOVER;
     EXPECT_TRUE(gameOverScreen);
-    EXPECT_EQ(json::parse(readText(work / "menu.json"))["state"], 0);
+    EXPECT_EQ(json::parse(readText(work / "menu.json"))["state"], GAMESTATE_MAIN);
     // The finished city went to the gallery in the data directory, and no picture was missing.
     EXPECT_TRUE(fs::is_regular_file(work / "data/rank/rank_1.png"));
     std::string log = readText(work / "log.txt");

@@ -1,13 +1,20 @@
 #include "BlockButton.h"
 
-#include "engine/core/Actions.h"
 
 namespace {
 
 constexpr const char* kBaseName = "ui/button_tilefield_l.png";
 constexpr const char* kHoverName = "ui/button_tilefield_l_h.png";
 
+// The side face of the block; a press swaps the base for the hover picture and nudges the icon.
+const FaceButton::Shape kShape{{eng::Vec2(0, 0.318f), eng::Vec2(0, 0.954f), eng::Vec2(0.8695f, 0.636f)},
+                               {eng::Vec2(0, 0.318f), eng::Vec2(0.8695f, 0.636f), eng::Vec2(0.8695f, 0)},
+                               true,
+                               {0.0575f, 0.015f}};
+
 } // namespace
+
+BlockButton::BlockButton() : FaceButton(kShape) {}
 
 const char* BlockButton::getIconName(BUTTONTYPE type) {
     switch (type) {
@@ -62,26 +69,5 @@ void BlockButton::createIconNode(BUTTONTYPE type) {
     icon->setScale(cs.height / icon->contentSize().height);
     icon->setPosition(cs.width / 2, cs.height / 2);
     icon->setOpacity(200);
-    _iconNode = addChild(std::move(icon), kIconZ);
-}
-
-void BlockButton::updateRect() {
-    float w = contentSize().width, h = contentSize().height;
-    _triangle1 = {eng::Vec2(0, 0.318f * h), eng::Vec2(0, 0.954f * h), eng::Vec2(0.8695f * w, 0.636f * h)};
-    _triangle2 = {eng::Vec2(0, 0.318f * h), eng::Vec2(0.8695f * w, 0.636f * h), eng::Vec2(0.8695f * w, 0)};
-}
-
-void BlockButton::select() {
-    eng::Size cs = contentSize();
-    restartAction(_hoverNode, eng::FadeTo::create(0.1, 255));
-    restartAction(_baseNode, eng::FadeTo::create(0.1, 0));
-    restartAction(_iconNode, eng::MoveTo::create(0.1, {cs.width / 2 + 0.0575f * cs.width,
-                                                       cs.height / 2 + 0.015f * cs.height}));
-}
-
-void BlockButton::unselect() {
-    eng::Size cs = contentSize();
-    restartAction(_hoverNode, eng::FadeTo::create(0.1, 0));
-    restartAction(_baseNode, eng::FadeTo::create(0.1, 255));
-    restartAction(_iconNode, eng::MoveTo::create(0.1, {cs.width / 2, cs.height / 2}));
+    addIcon(std::move(icon));
 }

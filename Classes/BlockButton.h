@@ -21,11 +21,8 @@ public:
         BUTTON_RESTART_MENU = 10,
     };
 
+    BlockButton();
     static std::unique_ptr<BlockButton> create() { return std::make_unique<BlockButton>(); }
-
-    void select() override;
-    void unselect() override;
-    void updateRect() override;
 
     static eng::Color3B getTypeColor(BUTTONTYPE type);
     // The icon picture of a type; null for a type outside the table.

@@ -1,5 +1,6 @@
 #include "FaceButton.h"
 
+#include "engine/core/Actions.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
@@ -8,6 +9,34 @@ void FaceButton::initialize(BUTTONTYPE type) {
     createBaseNode(type);
     createIconNode(type);
     updateRect();
+}
+
+void FaceButton::updateRect() {
+    eng::Size cs = contentSize();
+    auto scaled = [&](const Triangle& t) {
+        Triangle out;
+        for (size_t i = 0; i < t.size(); ++i)
+            out[i] = {t[i].x * cs.width, t[i].y * cs.height};
+        return out;
+    };
+    _triangle1 = scaled(_shape.face1);
+    _triangle2 = scaled(_shape.face2);
+}
+
+void FaceButton::select() {
+    eng::Size cs = contentSize();
+    restartAction(_hoverNode, eng::FadeTo::create(0.1, 255));
+    if (_shape.pressHidesBase) restartAction(_baseNode, eng::FadeTo::create(0.1, 0));
+    if (_shape.pressedIconShift != eng::Vec2())
+        restartAction(_iconNode,
+                      eng::MoveTo::create(0.1, {_iconRest.x + _shape.pressedIconShift.x * cs.width,
+                                                _iconRest.y + _shape.pressedIconShift.y * cs.height}));
+}
+
+void FaceButton::unselect() {
+    restartAction(_hoverNode, eng::FadeTo::create(0.1, 0));
+    if (_shape.pressHidesBase) restartAction(_baseNode, eng::FadeTo::create(0.1, 255));
+    if (_shape.pressedIconShift != eng::Vec2()) restartAction(_iconNode, eng::MoveTo::create(0.1, _iconRest));
 }
 
 bool FaceButton::isCollideButton(eng::Vec2 p) const {
@@ -68,6 +97,11 @@ void FaceButton::createFacePictures(const char* baseName, const char* hoverName,
     place(*hover);
     hover->setOpacity(0);
     _hoverNode = addChild(std::move(hover), 1);
+}
+
+void FaceButton::addIcon(std::unique_ptr<eng::Sprite> icon) {
+    _iconRest = icon->position();
+    _iconNode = addChild(std::move(icon), 2);
 }
 
 std::unique_ptr<eng::Sprite> FaceButton::loadIcon(const char* name) {

@@ -11,6 +11,12 @@
 class FaceButton : public ButtonBase {
 public:
     typedef int BUTTONTYPE;
+    // What tells the kinds apart besides their pictures.
+    struct Shape {
+        Triangle face1, face2;      // the slanted face, in fractions of the content size
+        bool pressHidesBase;        // the base fades out while the hover fades in
+        eng::Vec2 pressedIconShift; // fractions of the content size the icon moves by; (0, 0): none
+    };
 
     // The content width must be set first; the height follows the base picture.
     void initialize(BUTTONTYPE type);
@@ -20,7 +26,12 @@ public:
     virtual void createBaseNode(BUTTONTYPE type) = 0;
     virtual void createIconNode(BUTTONTYPE type) = 0;
     // Recomputes the two triangles from the content size.
-    virtual void updateRect() = 0;
+    void updateRect();
+
+    // Pressed: the hover picture fades in (and, by kind, the base out and the icon aside); released:
+    // back again. Each part's running actions stop first; absent parts are skipped.
+    void select() override;
+    void unselect() override;
 
     bool isCollideButton(eng::Vec2 p) const override;
     // The first triangle's centroid, scaled like the box.
@@ -36,6 +47,8 @@ public:
     eng::Sprite* getIconNode() const { return _iconNode; }
 
 protected:
+    explicit FaceButton(const Shape& shape) : _shape(shape) {}
+
     // The base picture scaled to the button's width (the button then takes its scaled size), anchored
     // at `anchor` and placed on the same fraction of the button, tinted `color`; above it the hover
     // picture placed the same way, transparent. Any earlier pair is removed first. A missing picture
@@ -44,10 +57,12 @@ protected:
                             eng::Color3B color);
     // The icon picture, or null (logged) when there is no name or no such file.
     static std::unique_ptr<eng::Sprite> loadIcon(const char* name);
-    // Where the icon goes (z order): above the base and the hover.
-    static constexpr int kIconZ = 2;
+    // Adds the placed icon above the base and the hover; a press moves it from where it is now.
+    void addIcon(std::unique_ptr<eng::Sprite> icon);
 
+    const Shape _shape;
     BUTTONTYPE _type = 0;
+    eng::Vec2 _iconRest;
     Triangle _triangle1{};
     Triangle _triangle2{};
     eng::Sprite* _baseNode = nullptr;

@@ -1,12 +1,19 @@
 #include "StartButton.h"
 
-#include "engine/core/Actions.h"
 
 namespace {
 
 constexpr const char* kHoverName = "ui/button_start_h.png";
 
+// The slanted front of the block; a press only fades the hover picture in.
+const FaceButton::Shape kShape{{eng::Vec2(0.0476f, 0), eng::Vec2(0.0476f, 0.3888f), eng::Vec2(1, 0.972f)},
+                               {eng::Vec2(0.0476f, 0), eng::Vec2(1, 0.972f), eng::Vec2(1, 0.583f)},
+                               false,
+                               {0, 0}};
+
 } // namespace
+
+StartButton::StartButton() : FaceButton(kShape) {}
 
 const char* StartButton::getBaseName(BUTTONTYPE type) {
     switch (type) {
@@ -48,19 +55,5 @@ void StartButton::createIconNode(BUTTONTYPE type) {
     icon->setScale(_baseNode                       ? _baseNode->scale()
                    : icon->contentSize().width > 0 ? contentSize().width / icon->contentSize().width
                                                    : 1.0f);
-    _iconNode = addChild(std::move(icon), kIconZ);
-}
-
-void StartButton::updateRect() {
-    float w = contentSize().width, h = contentSize().height;
-    _triangle1 = {eng::Vec2(0.0476f * w, 0), eng::Vec2(0.0476f * w, 0.3888f * h), eng::Vec2(w, 0.972f * h)};
-    _triangle2 = {eng::Vec2(0.0476f * w, 0), eng::Vec2(w, 0.972f * h), eng::Vec2(w, 0.583f * h)};
-}
-
-void StartButton::select() {
-    restartAction(_hoverNode, eng::FadeTo::create(0.1, 255));
-}
-
-void StartButton::unselect() {
-    restartAction(_hoverNode, eng::FadeTo::create(0.1, 0));
+    addIcon(std::move(icon));
 }

@@ -16,11 +16,8 @@ public:
         BUTTON_SKYSCAPE = 102,
     };
 
+    StartButton();
     static std::unique_ptr<StartButton> create() { return std::make_unique<StartButton>(); }
-
-    void select() override;
-    void unselect() override;
-    void updateRect() override;
 
     // Pictures of a type; null for a type outside 100–102.
     static const char* getBaseName(BUTTONTYPE type);

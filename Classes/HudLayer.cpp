@@ -99,6 +99,20 @@ void HudLayer::removeBannerNodes() {
 
 void HudLayer::showTitle() {
     // Back in the menu, an ended game's banner must not open its result screen over what follows.
+    cancelBanners();
+    if (!_titleNode) return;
+    _titleNode->stopAllActions();
+    _titleNode->setScale(0);
+    _titleNode->setVisible(true);
+    _titleNode->runAction(
+        eng::Sequence::create(eng::DelayTime::create(1.0),
+                              eng::EaseElasticOut::create(eng::ScaleTo::create(1.0, titleScale()), 0.3),
+                              eng::CallFunc::create([this] { showPlane(); })));
+}
+
+void HudLayer::cancelBanners() {
+    for (const char* eventName : {Events::SHOW_GAMEOVER, Events::SHOW_GAMECLEAR})
+        unschedule(bannerTimerKey(eventName));
     for (eng::Sprite* banner : {_noMoreMovesNode, _clearNode}) {
         if (!banner || !banner->isVisible()) continue;
         banner->stopAllActions();
@@ -108,14 +122,10 @@ void HudLayer::showTitle() {
             _overlayNode->runAction(eng::FadeTo::create(0.2, 0));
         }
     }
-    if (!_titleNode) return;
-    _titleNode->stopAllActions();
-    _titleNode->setScale(0);
-    _titleNode->setVisible(true);
-    _titleNode->runAction(
-        eng::Sequence::create(eng::DelayTime::create(1.0),
-                              eng::EaseElasticOut::create(eng::ScaleTo::create(1.0, titleScale()), 0.3),
-                              eng::CallFunc::create([this] { showPlane(); })));
+}
+
+std::string HudLayer::bannerTimerKey(const char* eventName) {
+    return std::string("banner_") + eventName;
 }
 
 // Where the aeroplane hovers: by the title's lower-left, measured on the title at rest.
@@ -176,7 +186,7 @@ void HudLayer::showBanner(eng::Sprite* banner, int sound, const char* eventName,
     if (!banner) {
         // Without its picture the banner is skipped, but the result screen must still follow on time.
         scheduleOnce([eventName, object] { eng::stage().events().post(eventName, object); }, 2.7f,
-                     std::string("banner_") + eventName);
+                     bannerTimerKey(eventName));
         return;
     }
     float target =

@@ -9,6 +9,7 @@
 #include "engine/core/Sprite.h"
 
 #include <memory>
+#include <string>
 
 class HudLayer : public LayerBase {
 public:
@@ -24,6 +25,8 @@ public:
     // Banner, then SHOW_GAMEOVER / SHOW_GAMECLEAR with the same object 2.7 s later.
     void showNoMoreMoves(const eng::EventObject& object);
     void showClearGame(const eng::EventObject& object);
+    // Stops a running banner (or its timer, without the picture): no result screen follows it.
+    void cancelBanners();
     bool onTouchBegin(const eng::Touch& /*touch*/) override { return false; }
 
     void createTitleNode();
@@ -45,6 +48,7 @@ private:
     float titleScale() const;
     float planeScale() const;
     eng::Vec2 planeRestPoint() const;
+    static std::string bannerTimerKey(const char* eventName);
     void showBanner(eng::Sprite* banner, int sound, const char* eventName, const eng::EventObject& object);
 
     eng::Sprite* _titleNode = nullptr;

@@ -1,6 +1,7 @@
 #include "MainScene.h"
 
 #include "AudioManager.h"
+#include "BoardNode.h"
 #include "GalleryLayer.h"
 #include "GameClearLayer.h"
 #include "GameConstants.h"
@@ -143,7 +144,6 @@ void MainScene::registerEvents() {
 
 void MainScene::onEvent(const std::string& name, const eng::Event& e) {
     using namespace Events;
-    auto* game = GameManager::getInstance();
     LayerBase::LAYERTYPE removed = 0;
     if (name == RESTART_GAME) {
         restartFlow();
@@ -162,14 +162,7 @@ void MainScene::onEvent(const std::string& name, const eng::Event& e) {
     } else if (name == HIDE_MAIN_OPTION) {
         hideLayer(LayerBase::LAYER_MAINOPTION, 0.1f);
     } else if (name == END_GAME || name == CLEAR_GAME) {
-        ServiceManager::getInstance()->submitScore(kLeaderboard, ScoreManager::getInstance()->getCurScore());
-        game->setState(GAMESTATE_END);
-        if (auto* hud = getHudLayer()) {
-            if (name == END_GAME)
-                hud->showNoMoreMoves(e.object);
-            else
-                hud->showClearGame(e.object);
-        }
+        endGame(name == CLEAR_GAME, e.object);
     } else if (name == SHOW_GAMEOVER) {
         showResultFlow(false);
     } else if (name == HIDE_GAMEOVER) {
@@ -198,7 +191,8 @@ void MainScene::onEvent(const std::string& name, const eng::Event& e) {
         if (e.hasInt())
             if (auto* play = getPlayLayer()) play->spawnRewardItem(e.intValue());
     } else if (name == GAME_RESULT) {
-        ScreenShotManager::getInstance()->updateRecord(ScoreManager::getInstance()->getCurScore(), e.node());
+        ScreenShotManager::getInstance()->updateRecord(ScoreManager::getInstance()->getCurScore(), e.node(),
+                                                       _game.id);
     } else if (name == SHOW_MAIN) {
         showMainFlow();
     } else if (name == SHOW_GAME) {
@@ -210,7 +204,15 @@ void MainScene::onEvent(const std::string& name, const eng::Event& e) {
 
 // --- flows ---
 
+void MainScene::startRun() {
+    static int runs = 0;
+    _game = GameRun{++runs};
+}
+
 void MainScene::showMainFlow() {
+    // Leaving a finished game, even during its banner: the gallery keeps it before the city goes.
+    keepFinishedGame();
+    startRun();
     if (auto* play = getPlayLayer()) play->showMainMenu();
     if (auto* hud = getHudLayer()) hud->showTitle();
     hideLayer(LayerBase::LAYER_LEVELUP, 0.1f);
@@ -219,18 +221,59 @@ void MainScene::showMainFlow() {
 }
 
 void MainScene::showGameFlow() {
+    startRun();
     if (auto* play = getPlayLayer()) play->showGame();
     if (auto* hud = getHudLayer()) hud->hideTitle();
     GameManager::getInstance()->setState(GAMESTATE_PLAY);
 }
 
-void MainScene::showResultFlow(bool clear) {
-    // The gallery records the city before the result screen exists.
+void MainScene::endGame(bool clear, const eng::EventObject& object) {
+    // A game clears once: a later clear of a continued game (the last level closed) changes nothing.
+    if (clear && _game.cleared) return;
+    ServiceManager::getInstance()->submitScore(kLeaderboard, ScoreManager::getInstance()->getCurScore());
+    auto* game = GameManager::getInstance();
+    bool showing = game->getState() == GAMESTATE_END;
+    _game.finished = true;
+    _game.kept = false;
+    _game.cleared = _game.cleared || clear;
+    // The board ran out of moves while the clear banner or screen is up: that one result screen
+    // stays, and continuing brings the end (continueGame).
+    if (showing) return;
+    game->setState(GAMESTATE_END);
+    if (auto* hud = getHudLayer()) {
+        if (clear)
+            hud->showClearGame(object);
+        else
+            hud->showNoMoreMoves(object);
+    }
+}
+
+void MainScene::continueGame() {
+    GameManager::getInstance()->setState(GAMESTATE_PLAY);
+    // From here the game changes again; its record follows when it ends or is left.
+    _game.kept = false;
+    PlayLayer* play = getPlayLayer();
+    if (play && play->getBoardNode() && play->getBoardNode()->isGameEnded()) endGame(false, {});
+}
+
+void MainScene::keepFinishedGame() {
+    if (!_game.finished || _game.kept) return;
+    _game.kept = true;
     if (auto* play = getPlayLayer()) play->sendGameResult();
+}
+
+void MainScene::showResultFlow(bool clear) {
+    // Only the game that ended, and only while it is on the board, gets its result screen.
+    if (GameManager::getInstance()->getState() != GAMESTATE_END) return;
+    // The gallery records the city before the result screen exists.
+    keepFinishedGame();
     std::weak_ptr<bool> alive = _alive;
-    eng::stage().runOnNextFrame([this, alive, clear] {
+    int game = _game.id;
+    eng::stage().runOnNextFrame([this, alive, clear, game] {
         auto still = alive.lock();
         if (!still || !*still) return;
+        // Left (or restarted) in the frame of the hand-over: the result belongs to nothing on screen.
+        if (game != _game.id || GameManager::getInstance()->getState() != GAMESTATE_END) return;
         if (clear)
             createGameClearLayer();
         else
@@ -264,9 +307,8 @@ void MainScene::hideGameOver(const eng::EventObject& object) {
 
 void MainScene::hideGameClear(const eng::EventObject& object) {
     hideLayer(LayerBase::LAYER_GAMECLEAR, 0.1f);
-    if (std::holds_alternative<bool>(object) && std::get<bool>(object))
-        GameManager::getInstance()->setState(GAMESTATE_PLAY);
     AudioManager::getInstance()->resumeMusic(false);
+    if (std::holds_alternative<bool>(object) && std::get<bool>(object)) continueGame();
 }
 
 void MainScene::showExitQuestion() {

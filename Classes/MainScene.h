@@ -94,10 +94,25 @@ private:
     void createGalleryLayer();
     void createHelpLayer();
     void hideLayer(LayerBase::LAYERTYPE type, float d);
+    void endGame(bool clear, const eng::EventObject& object);
+    void continueGame();
+    // Gives a finished game its gallery record (or brings it up to date) while its city still stands.
+    void keepFinishedGame();
     void hideGameOver(const eng::EventObject& object);
     void hideGameClear(const eng::EventObject& object);
     void fadeOverlay(uint8_t opacity);
 
+    // The game on the board, from its start to the next menu: deferred work checks `id`, and its end
+    // has to reach the gallery once.
+    struct GameRun {
+        int id = 0;             // new for every game and every menu, unique in the process
+        bool finished = false;  // ended or cleared: it belongs in the gallery
+        bool cleared = false;   // its clear banner and screen have shown
+        bool kept = false;      // its gallery record holds what it is now
+    };
+    void startRun();
+
+    GameRun _game;
     std::array<LayerBase*, kSlots> _layers{};
     LayerBase::LAYERTYPE _touchOwner = LayerBase::LAYER_NONE;
     eng::Node* _overlayNode = nullptr;

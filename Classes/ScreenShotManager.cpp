@@ -3,8 +3,10 @@
 #include "GameConstants.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/Image.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/Stage.h"
 #include "engine/core/Texture.h"
 #include "engine/platform/Platform.h"
 
@@ -23,6 +25,8 @@ constexpr int kShownRecords = 10;
 // Highest slot whose key and file the normalisation still clears.
 constexpr int kHighestSlot = 20;
 constexpr const char* kRankDirectory = "rank";
+// Longest side of a snapshot, in pixels.
+constexpr float kMaxSnapshotSide = 2048;
 
 std::string fullPath(const std::string& name) {
     return eng::files().writablePath() + name;
@@ -54,14 +58,18 @@ void ScreenShotManager::initManager() {
 }
 
 void ScreenShotManager::refreshSavedData() {
+    // A picture still being encoded belongs in what is read back.
+    eng::platform().worker().finish();
     while (!_records.empty())
         _records.pop_back();
     updateSavedData();
     sortSavedData();
 }
 
-void ScreenShotManager::updateRecord(int score, eng::Node* node) {
+void ScreenShotManager::updateRecord(int score, eng::Node* node, int game) {
     if (score < 1) return;
+    // One picture at a time: the name chosen below must not be the one a queued picture waits for.
+    eng::platform().worker().finish();
 
     std::string dir = fullPath(kRankDirectory);
     if (!eng::files().directoryExists(dir)) {
@@ -80,18 +88,50 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node) {
         }
     }
 
-    bool saved =
-        node && !name.empty() && eng::platform().graphics().saveNodeAsPng(*node, fullPath(name), 1.0f);
-    if (saved) {
-        auto record = RankData::create();
-        record->setRank(static_cast<int>(_records.size()) + 1);
-        record->setScore(score);
-        record->setSnapShotPath(name);
-        _records.push_back(record);
-        sortSavedData();
-    } else {
+    // The picture is rendered now, as the city stands, and encoded off the frame thread.
+    std::optional<eng::Image> picture;
+    if (node && !name.empty()) picture = eng::platform().graphics().renderNode(*node, snapshotScale(*node));
+    if (!picture) {
         eng::warnf("Could not save new snapshot!");
+        cleanSnapshotCache();
+        return;
     }
+    auto saved = std::make_shared<bool>(false);
+    eng::platform().worker().post(
+        [image = std::move(*picture), path = fullPath(name), saved] { *saved = eng::savePng(image, path); },
+        [this, saved, name, score, game] { addRecord(*saved, name, score, game); });
+}
+
+// The snapshot has the frame's pixels per design unit, as the player saw the city, within a size
+// that every GPU renders and the picture loader accepts.
+float ScreenShotManager::snapshotScale(const eng::Node& node) {
+    float scale = std::max(1.0f, eng::stage().scale());
+    eng::Size size = node.contentSize();
+    float side = std::max(size.width, size.height);
+    if (side > 0) scale = std::min(scale, kMaxSnapshotSide / side);
+    return scale;
+}
+
+void ScreenShotManager::addRecord(bool saved, const std::string& name, int score, int game) {
+    if (!saved) {
+        eng::warnf("Could not save new snapshot!");
+        cleanSnapshotCache();
+        return;
+    }
+    // A game recorded before (cleared, then continued) keeps its one record, now with its final
+    // picture and score. Its old picture is overwritten when the ranking moves another into its slot.
+    std::shared_ptr<RankData> record = game != 0 && game == _lastGame ? _lastRecord.lock() : nullptr;
+    if (record && std::find(_records.begin(), _records.end(), record) == _records.end()) record = nullptr;
+    if (!record) {
+        record = RankData::create();
+        record->setRank(static_cast<int>(_records.size()) + 1);
+        _records.push_back(record);
+    }
+    record->setScore(score);
+    record->setSnapShotPath(name);
+    _lastGame = game;
+    _lastRecord = record;
+    sortSavedData();
     cleanSnapshotCache();
 }
 

@@ -17,8 +17,10 @@ public:
 
     void initManager();
     void refreshSavedData();
-    // Records a finished game: renders the node to a snapshot and re-ranks the gallery.
-    void updateRecord(int score, eng::Node* node);
+    // Records a finished game: renders the node to a snapshot and, once the picture is written,
+    // re-ranks the gallery. `game` names the game (0: none); a later call for the same game replaces
+    // its record instead of adding another.
+    void updateRecord(int score, eng::Node* node, int game = 0);
     // Number of records, at most 10.
     int getCount() const;
     // The record of that rank, or null.
@@ -54,6 +56,9 @@ private:
         int score = 0;
     };
 
+    static float snapshotScale(const eng::Node& node);
+    // Adds (or, for the last recorded game, updates) the record of a written picture and re-ranks.
+    void addRecord(bool saved, const std::string& name, int score, int game);
     // True when a record other than `except` has that snapshot path.
     bool isHeldByRecord(const std::string& name, const RankData* except) const;
     // Finishes a re-ranking that a crash interrupted, from its journal.
@@ -67,4 +72,7 @@ private:
     void clearTail(int kept) const;
 
     std::vector<std::shared_ptr<RankData>> _records;
+    // The game recorded last and its record, which that game's next recording replaces.
+    int _lastGame = 0;
+    std::weak_ptr<RankData> _lastRecord;
 };

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace eng {
 
@@ -132,6 +133,9 @@ std::optional<Image> decodeImage(const std::string& data, const std::string& wha
 
 std::string encodePng(const Image& image, int compressionLevel) {
     if (image.empty()) return {};
+    // The level is one of stb's globals; pictures may be encoded on a worker thread too.
+    static std::mutex encoding;
+    std::lock_guard lock(encoding);
     stbi_write_png_compression_level = compressionLevel;
     std::string out;
     auto sink = [](void* ctx, void* data, int size) {

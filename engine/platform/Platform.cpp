@@ -30,7 +30,15 @@ Graphics& Platform::graphics() {
     return *_graphics;
 }
 
+Worker& Platform::worker() {
+    if (!_worker) _worker = std::make_unique<Worker>();
+    return *_worker;
+}
+
 void Platform::reset() {
+    // Jobs still queued hand their results over while the services they use are still there.
+    if (_worker) _worker->finish();
+    _worker.reset();
     _audio.reset();
     _settings.reset();
     _device.reset();

@@ -1,7 +1,7 @@
 // The platform services in use, chosen by the backend at start-up and replaceable by tests: audio
-// engine, settings store, device, host and graphics. Anything not set by a backend gets a harmless
-// default on first use (no sound, a settings file in the writable directory, English, a host that
-// only logs, no GPU).
+// engine, settings store, device, host, graphics and the worker. Anything not set by a backend gets a
+// harmless default on first use (no sound, a settings file in the writable directory, English, a host that
+// only logs, no GPU, jobs run at once).
 #pragma once
 
 #include "engine/platform/AudioEngine.h"
@@ -9,6 +9,7 @@
 #include "engine/platform/Graphics.h"
 #include "engine/platform/Host.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/Worker.h"
 
 #include <memory>
 
@@ -24,12 +25,14 @@ public:
     Device& device();
     Host& host();
     Graphics& graphics();
+    Worker& worker();
 
     void setAudio(std::unique_ptr<AudioEngine> a) { _audio = std::move(a); }
     void setSettings(std::unique_ptr<SettingsStore> s) { _settings = std::move(s); }
     void setDevice(std::unique_ptr<Device> d) { _device = std::move(d); }
     void setHost(std::unique_ptr<Host> h) { _host = std::move(h); }
     void setGraphics(std::unique_ptr<Graphics> g) { _graphics = std::move(g); }
+    void setWorker(std::unique_ptr<Worker> w) { _worker = std::move(w); }
     // True in --headless runs (no window, no sound device).
     bool headless() const { return _headless; }
     void setHeadless(bool h) { _headless = h; }
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<Device> _device;
     std::unique_ptr<Host> _host;
     std::unique_ptr<Graphics> _graphics;
+    std::unique_ptr<Worker> _worker;
     bool _headless = false;
 };
 

@@ -154,11 +154,11 @@ TEST_F(MainSceneTest, TouchesBehindADisplayedPopUpAreRefused) {
 
 TEST_F(MainSceneTest, GameOverScreenComesOnTheNextFrameAndTheBackKeyLeavesWithoutAQuestion) {
     startGame();
+    GameManager::getInstance()->setState(GAMESTATE_END);
     post(Events::SHOW_GAMEOVER);
     EXPECT_EQ(main->getGameOverLayer(), nullptr);
     steps(1);
     ASSERT_NE(main->getGameOverLayer(), nullptr);
-    GameManager::getInstance()->setState(GAMESTATE_END);
     steps(2);
     EXPECT_TRUE(main->getGameOverLayer()->getDisplay());
     back();

@@ -17,6 +17,7 @@
 #include "engine/platform/sdl/SdlAudioEngine.h"
 #include "engine/platform/sdl/SdlHost.h"
 #include "engine/platform/sdl/SdlInput.h"
+#include "engine/platform/sdl/ThreadWorker.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RendererGraphics.h"
 
@@ -215,6 +216,7 @@ bool Runner::setUp() {
             p.setAudio(std::make_unique<NullAudioEngine>());
     }
     p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
+    p.setWorker(std::make_unique<ThreadWorker>(_opt.headless));
 
     Stage& st = stage();
     st.onViewTitle = [this](const std::string& title) { _window.setTitle(title); };
@@ -248,6 +250,8 @@ void Runner::syncFrameSize() {
 }
 
 void Runner::tearDown() {
+    // A gallery picture still being encoded is finished and recorded before anything goes.
+    platform().worker().finish();
     if (_keyListener) stage().removeListener(_keyListener);
     _keyListener = 0;
     // Nodes and pictures go while the context that holds their textures is still there.
@@ -279,6 +283,7 @@ bool Runner::tick() {
         if (_quit) return false;
     }
     platform().audio().dispatchCompletions();
+    platform().worker().dispatchCompletions();
     stage().step(kFrameTime);
     ++_frame;
     if (stage().hasEnded()) return false;

@@ -1,0 +1,44 @@
+// The desktop's Worker: one background thread that runs the jobs' work in order. In lockstep mode
+// (headless runs) a job's `done` runs exactly on the frame after it was posted, waiting if needed,
+// so a seeded run gives the same frames every time; otherwise it runs on the first frame after the
+// work is finished.
+#pragma once
+
+#include "engine/platform/Worker.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace eng {
+
+class ThreadWorker : public Worker {
+public:
+    explicit ThreadWorker(bool lockstep);
+    ~ThreadWorker() override;
+
+    void post(std::function<void()> work, std::function<void()> done) override;
+    void dispatchCompletions() override;
+    void finish() override;
+
+private:
+    struct Job {
+        std::function<void()> work;
+        std::function<void()> done;
+        bool finished = false;
+    };
+    void run();
+    // Runs `done` of the finished jobs at the front; with `wait`, waits for every job first.
+    void complete(bool wait);
+
+    const bool _lockstep;
+    std::mutex _mutex;
+    std::condition_variable _wake;     // the thread: a job or the end
+    std::condition_variable _finished; // the frame thread: a job's work ended
+    std::deque<Job> _jobs;             // posted, in order; the thread works on the first unfinished
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+} // namespace eng

@@ -70,8 +70,11 @@ void GalleryLayer::createEmptyNodes() {
         _emptyNode = addChild(std::move(picture), kSnapShotZ);
         labelTop = _emptyNode->boundingBox().minY();
     }
-    auto label = eng::Label::create(StringManager::getInstance()->getString("message_playdata"), kFontBold,
-                                    0.05f * h, {w, 3 * 0.05f * h}, eng::HAlign::Center, eng::VAlign::Top);
+    // The message wraps inside a margin of 8 % on each side, so no line runs into the frame's rim; the
+    // box is tall enough for a third line.
+    auto label =
+        eng::Label::create(StringManager::getInstance()->getString("message_playdata"), kFontBold, 0.05f * h,
+                           {0.84f * w, 5 * 0.05f * h}, eng::HAlign::Center, eng::VAlign::Top);
     label->setAnchorPoint({0.5f, 1});
     label->setPosition(x + 0.5f * w, labelTop);
     label->setLineSpacing(9);

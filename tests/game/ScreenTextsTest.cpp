@@ -157,6 +157,12 @@ TEST_P(ScreenTextsTest, QuestionsResultsOptionsAndTheEmptyGallery) {
     ASSERT_NE(gallery->getEmptyLabel(), nullptr);
     checkLabels(gallery, "empty gallery", 0,
                 [gallery](const eng::Label* l) { return l == gallery->getEmptyLabel() ? 9.0f : 0.0f; });
+    // The message's box, which its lines fit, keeps clear of the frame's rim on both sides.
+    ASSERT_NE(gallery->getFrameNode(), nullptr);
+    const eng::Rect frame = gallery->getFrameNode()->boundingBox();
+    const eng::Rect text = gallery->getEmptyLabel()->boundingBox();
+    EXPECT_GE(text.minX() - frame.minX(), 0.05f * frame.size.width);
+    EXPECT_GE(frame.maxX() - text.maxX(), 0.05f * frame.size.width);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenTextsTest, testing::Values("en", "ko"));

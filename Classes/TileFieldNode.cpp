@@ -68,6 +68,7 @@ void TileFieldNode::createNumberNode(int value) {
     eng::Size cs = contentSize();
     auto label = eng::Label::create(std::to_string(value), kFontBold, cs.height * 0.5f, cs);
     label->setAnchorPoint({0.5f, 0.5f});
+    label->setTextColor(getNumberColor(value));
     if (_type == TILEFIELD_LEVEL) {
         label->setPosition(0.4f * cs.width, 0.65f * cs.height);
         label->setSkewY(-25);
@@ -90,6 +91,7 @@ void TileFieldNode::updateNumber(int value) {
     if (_numberNode) {
         _numberNode->setFontSize(labelSize(value, contentSize().height, _type == TILEFIELD_LEVEL));
         _numberNode->setString(std::to_string(value));
+        _numberNode->setTextColor(getNumberColor(value));
         _numberNode->stopAllActions();
         _numberNode->setScale(1.2f);
         _numberNode->runAction(eng::EaseElasticOut::create(eng::ScaleTo::create(1.0, 1.0f), 0.3));
@@ -103,4 +105,10 @@ eng::Color3B TileFieldNode::getTypeColor(int value) {
     for (int v = 2, i = 21; v <= 2048; v *= 2, ++i)
         if (value == v) index = i;
     return paletteColor(index);
+}
+
+eng::Color3B TileFieldNode::getNumberColor(int value) {
+    eng::Color3B c = getTypeColor(value);
+    auto deep = [](uint8_t v) { return static_cast<uint8_t>(v / 4); };
+    return {deep(c.r), deep(c.g), deep(c.b)};
 }

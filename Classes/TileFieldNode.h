@@ -27,6 +27,9 @@ public:
     // Shows a new value with a pop of the label and the value's colour.
     void updateNumber(int value);
     static eng::Color3B getTypeColor(int value);
+    // The number's colour on a tile of that value: a deep shade of the tile's own colour, which stays
+    // readable on every tile (white on the pale tiles was not).
+    static eng::Color3B getNumberColor(int value);
 
     virtual TileFieldType getType() const { return _type; }
     virtual void setType(TileFieldType type) { _type = type; }

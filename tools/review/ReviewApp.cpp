@@ -3,6 +3,8 @@
 //   --city 1|2|3        city kind (default 1)
 //   --grow-every S      seconds between growth steps (default 3)
 //   --steps N           how many steps (default 12)
+//   --tiles             once the game has started, lays out every tile value from 2 to 8192 (and the
+//                       badge at 8192), to look at the numbers on their colours
 #include "AppDelegate.h"
 #include "BoardNode.h"
 #include "CityNode.h"
@@ -10,6 +12,7 @@
 #include "GameManager.h"
 #include "MainScene.h"
 #include "PlayLayer.h"
+#include "TileFieldNode.h"
 
 #include "engine/core/Stage.h"
 #include "engine/platform/Main.h"
@@ -25,6 +28,7 @@ public:
     int city = 1;
     float every = 3;
     int steps = 12;
+    bool tiles = false;
 
     bool onLaunch() override {
         if (!AppDelegate::onLaunch()) return false;
@@ -35,17 +39,37 @@ public:
                 eng::stage().events().post(Events::SHOW_GAME);
             },
             2.5f, "review-start");
+        if (tiles) scene->scheduleOnce([] { layOutEveryValue(); }, 3.5f, "review-tiles");
         for (int i = 0; i < steps; ++i)
             scene->scheduleOnce([] { growOnce(); }, 4.0f + every * static_cast<float>(i),
                                 "review-grow-" + std::to_string(i));
         return true;
     }
 
-    static void growOnce() {
+    static BoardNode* board() {
         auto* main = dynamic_cast<MainScene*>(eng::stage().scene());
         PlayLayer* play = main ? main->getPlayLayer() : nullptr;
-        BoardNode* board = play ? play->getBoardNode() : nullptr;
-        if (board && board->getCityNode()) board->getCityNode()->addUpgradeQueue(1);
+        return play ? play->getBoardNode() : nullptr;
+    }
+
+    static void growOnce() {
+        BoardNode* b = board();
+        if (b && b->getCityNode()) b->getCityNode()->addUpgradeQueue(1);
+    }
+
+    // 2, 4, ... 8192 row by row from the top, then 2, 4 and 8 again.
+    static void layOutEveryValue() {
+        BoardNode* b = board();
+        if (!b) return;
+        b->clearDropTileNodes();
+        int value = 2;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                b->spawnDropTile(x, y);
+                if (TileFieldNode* t = b->getDropTileFieldNode(x, y)) t->updateNumber(value);
+                value = value >= 8192 ? 2 : value * 2;
+            }
+        if (TileFieldNode* badge = b->getCurLevelNode()) badge->updateNumber(8192);
     }
 };
 
@@ -61,6 +85,8 @@ int main(int argc, char** argv) {
             app.every = static_cast<float>(std::atof(argv[++i]));
         else if (i + 1 < argc && std::strcmp(argv[i], "--steps") == 0)
             app.steps = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--tiles") == 0)
+            app.tiles = true;
         else
             rest.push_back(argv[i]);
     }

@@ -2,6 +2,7 @@
 
 #include "AudioManager.h"
 #include "CityManager.h"
+#include "GameConstants.h"
 #include "GameManager.h"
 #include "GameReport.h"
 #include "KeyboardControl.h"
@@ -13,6 +14,10 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Stage.h"
+#include "engine/platform/Platform.h"
+
+#include <string>
+#include <vector>
 
 AppDelegate::ResourceSet AppDelegate::resourceSetForHeight(float h) {
     if (h > 1024) return {"res/HDR", 2048.0f / 480.0f};
@@ -32,7 +37,12 @@ bool AppDelegate::onLaunch() {
     stage.setDesignResolution({320, 480});
     ResourceSet set = resourceSetForHeight(stage.frameSize().height);
     stage.setContentScaleFactor(set.contentScale);
-    eng::files().setSearchPaths({set.folder});
+    // Pictures with words in them have a Korean version of the same name in the set's language folder.
+    std::vector<std::string> searchPaths;
+    if (eng::platform().device().isKorean())
+        searchPaths.push_back(std::string(set.folder) + "/" + kKoreanArtFolder);
+    searchPaths.push_back(set.folder);
+    eng::files().setSearchPaths(std::move(searchPaths));
 
     AudioManager::getInstance()->initManager();
     CityManager::getInstance()->initManager();

@@ -17,6 +17,8 @@ inline constexpr const char* kRankKeyPrefix = "rank_record_";
 inline constexpr const char* kOptionAudio = "OPTION_AUDIO";
 inline constexpr const char* kOptionMusic = "OPTION_MUSIC";
 inline constexpr const char* kBestScoreKey = "TREE_SEEDS";
+// Folder inside each picture set with the Korean versions of the pictures that carry words.
+inline constexpr const char* kKoreanArtFolder = "ko";
 
 // The palette; Parts of the game name colours by index. 21–32 are the tile colours by value.
 inline constexpr std::array<eng::Color3B, 33> kPalette = {{

@@ -257,7 +257,8 @@ TEST_F(LaunchTest, LaunchSetsUpDisplayResourcesManagersAndTheScene) {
     eng::stage().setApplication(&app);
     ASSERT_TRUE(eng::stage().launch());
     EXPECT_EQ(eng::stage().viewTitle(), "슬라이드타운");
-    EXPECT_EQ(eng::files().searchPaths(), std::vector<std::string>{"res/HD"});
+    // Korean first: the pictures with words have Korean versions under the same names.
+    EXPECT_EQ(eng::files().searchPaths(), (std::vector<std::string>{"res/HD/ko", "res/HD"}));
     EXPECT_FLOAT_EQ(eng::stage().contentScaleFactor(), 1024.0f / 480);
     EXPECT_EQ(eng::stage().designResolution(), eng::Size(320, 480));
     EXPECT_NEAR(eng::stage().animationInterval(), 1.0 / 60, 1e-9);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -96,6 +97,34 @@ TEST(ArtManifest, EveryPictureExistsDecodesAndFollowsTheSetScale) {
             ++checked;
         }
     EXPECT_GT(checked, 0);
+}
+
+// Every picture with words has a Korean version under the same name in each set's language folder: as
+// large as the shared one, and with other pixels (its words are Korean).
+TEST(ArtManifest, PicturesWithWordsHaveKoreanVersions) {
+    const char* withWords[] = {
+        "ui/title.png",           "ui/title_nomoremoves.png",   "ui/title_perfect.png",
+        "ui/title_gameover.png",  "ui/title_gameclear.png",     "ui/icon_start_basic.png",
+        "ui/icon_start_farm.png", "ui/icon_start_building.png", "envs/new_badge.png"};
+    for (const ResourceSet& set : kResourceSets)
+        for (const char* name : withWords) {
+            const fs::path shared = kRes / set.folder / name, korean = kRes / set.folder / "ko" / name;
+            int w = 0, h = 0, kw = 0, kh = 0, channels = 0;
+            unsigned char* a = stbi_load(shared.string().c_str(), &w, &h, &channels, 4);
+            unsigned char* b = stbi_load(korean.string().c_str(), &kw, &kh, &channels, 4);
+            EXPECT_TRUE(a) << shared;
+            EXPECT_TRUE(b) << "missing or undecodable: " << korean;
+            if (a && b) {
+                EXPECT_EQ(kw, w) << korean;
+                EXPECT_EQ(kh, h) << korean;
+                if (kw == w && kh == h) {
+                    EXPECT_NE(std::memcmp(a, b, static_cast<size_t>(w) * h * 4), 0)
+                        << korean << " is the shared picture";
+                }
+            }
+            stbi_image_free(a);
+            stbi_image_free(b);
+        }
 }
 
 TEST(ArtManifest, FontsAreInPlaceWithTheirLicences) {

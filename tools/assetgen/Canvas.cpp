@@ -334,6 +334,16 @@ double textWidth(cairo_t* cr, const std::string& text, int font, double size) {
     return e.x_advance;
 }
 
+TextInk textInk(cairo_t* cr, const std::string& text, int font, double size) {
+    std::lock_guard lock(gFontMutex);
+    cairo_save(cr);
+    applyFont(cr, font, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    cairo_restore(cr);
+    return TextInk{e.x_bearing, e.x_bearing + e.width, e.y_bearing, e.y_bearing + e.height};
+}
+
 double drawText(cairo_t* cr, const std::string& text, int font, double size, double x, double y, Align align,
                 Rgb fill, double outlineWidth, Rgb outline, double alpha) {
     cairo_save(cr);

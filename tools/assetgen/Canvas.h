@@ -102,5 +102,11 @@ bool fontsAvailable();
 double drawText(cairo_t* cr, const std::string& text, int font, double size, double x, double y, Align align,
                 Rgb fill, double outlineWidth = 0, Rgb outline = Rgb{0, 0, 0}, double alpha = 1.0);
 double textWidth(cairo_t* cr, const std::string& text, int font, double size);
+// The inked part of one line drawn from (0, 0): left and right of the glyphs' outlines, top and
+// bottom relative to the baseline (y down).
+struct TextInk {
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+TextInk textInk(cairo_t* cr, const std::string& text, int font, double size);
 
 } // namespace assetgen

@@ -221,16 +221,21 @@ void glyphHome(cairo_t* cr) {
                  {0.14, 0.48}});
 }
 
+// A circular arrow: a thick ring running clockwise from the upper right round to the top, ending in a
+// head that sits square on the ring's end and points into the gap.
 void glyphRestart(cairo_t* cr) {
+    const double cx = 0.5, cy = 0.53, outer = 0.31, inner = 0.18, mid = (outer + inner) / 2;
+    const double from = -0.25 * M_PI, to = 1.43 * M_PI;
     cairo_new_path(cr);
-    cairo_arc(cr, 0.5, 0.52, 0.3, -M_PI * 0.35, M_PI * 1.35);
-    cairo_arc_negative(cr, 0.5, 0.52, 0.18, M_PI * 1.35, -M_PI * 0.35);
+    cairo_arc(cr, cx, cy, outer, from, to);
+    cairo_arc_negative(cr, cx, cy, inner, to, from);
     cairo_close_path(cr);
-    const double a = -M_PI * 0.35;
-    const Pt tip{0.5 + 0.24 * std::cos(a) + 0.16, 0.52 + 0.24 * std::sin(a) + 0.04};
-    polygon(cr, {{0.5 + 0.42 * std::cos(a), 0.52 + 0.42 * std::sin(a)},
-                 {0.5 + 0.06 * std::cos(a), 0.52 + 0.06 * std::sin(a)},
-                 tip});
+    const Pt radial{std::cos(to), std::sin(to)}, along{-std::sin(to), std::cos(to)};
+    const double half = 0.15, length = 0.2;
+    const Pt base{cx + mid * radial.x, cy + mid * radial.y};
+    polygon(cr, {{base.x + half * radial.x, base.y + half * radial.y},
+                 {base.x + length * along.x, base.y + length * along.y},
+                 {base.x - half * radial.x, base.y - half * radial.y}});
 }
 
 void glyphTrophy(cairo_t* cr) {
@@ -414,7 +419,9 @@ void drawStartIcon(cairo_t* cr, const ArtEntry& e) {
     setColor(cr, shade(c, 0.85));
     cairo_fill(cr);
     cairo_restore(cr);
-    const char* words[4] = {"", "TOWN", "FARM", "CITY"};
+    const char* english[4] = {"", "TOWN", "FARM", "CITY"};
+    const char* korean[4] = {"", "마을", "농장", "도시"};
+    const char* const* words = e.korean ? korean : english;
     cairo_save(cr);
     // letters drawn in a square frame so they are not stretched
     cairo_translate(cr, 1.05, 0.72);

@@ -569,7 +569,8 @@ void landmarkBasic(cairo_t* cr, const Iso& iso, int shape) {
             fillOutline(cr, Rgb{1, 1, 1}, 0.5);
         }
         hipRoof(cr, iso, 0.76, 0.66, 2.7, 0.5, 0.5, 0.7, rgb(90, 140, 160));
-        tree(cr, iso, 0.1, 0.1, 0.25, rgb(110, 180, 96));
+        // by the left wall, not on the front corner where the crossroads' traffic light stands
+        tree(cr, iso, 0.08, 1.0, 0.25, rgb(110, 180, 96));
         tree(cr, iso, 1.9, 0.12, 0.25, rgb(110, 180, 96));
         break;
     }
@@ -591,6 +592,18 @@ void landmarkBasic(cairo_t* cr, const Iso& iso, int shape) {
         break;
     }
     case 3: { // stadium
+        // Floodlights at the back and the two sides only: the back one stands behind the bowl, and a
+        // front one would run its pole across the stands and the pitch.
+        auto floodlight = [&](Pt q) {
+            cairo_move_to(cr, q.x, q.y);
+            cairo_line_to(cr, q.x, q.y - iso.cell * 0.9);
+            setColor(cr, rgb(120, 120, 130));
+            cairo_set_line_width(cr, 0.7);
+            cairo_stroke(cr);
+            cairo_rectangle(cr, q.x - 2, q.y - iso.cell * 0.9 - 1.5, 4, 2);
+            fillOutline(cr, rgb(255, 250, 200), 0.3);
+        };
+        floodlight(iso.p(1.9, 1.9));
         const Pt c = iso.p(1, 1, 0);
         const double rx = iso.cell * 0.9, ry = rx / 2;
         for (int i = 0; i < 2; ++i) {
@@ -613,15 +626,9 @@ void landmarkBasic(cairo_t* cr, const Iso& iso, int shape) {
         setColor(cr, Rgb{1, 1, 1}, 0.8);
         cairo_set_line_width(cr, 0.5);
         cairo_stroke(cr);
-        for (const Pt q : {iso.p(0.1, 0.1), iso.p(1.9, 0.1), iso.p(0.1, 1.9), iso.p(1.9, 1.9)}) {
-            cairo_move_to(cr, q.x, q.y);
-            cairo_line_to(cr, q.x, q.y - iso.cell * 0.9);
-            setColor(cr, rgb(120, 120, 130));
-            cairo_set_line_width(cr, 0.7);
-            cairo_stroke(cr);
-            cairo_rectangle(cr, q.x - 2, q.y - iso.cell * 0.9 - 1.5, 4, 2);
-            fillOutline(cr, rgb(255, 250, 200), 0.3);
-        }
+        // beside the bowl's two ends, clear of its rim
+        floodlight(iso.p(1.98, 0.02));
+        floodlight(iso.p(0.02, 1.98));
         break;
     }
     default: { // observation tower in a park

@@ -465,7 +465,15 @@ void drawNewBadge(cairo_t* cr, const ArtEntry& e) {
     setColor(cr, Rgb{1, 1, 1}, 0.9);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
-    drawText(cr, "NEW", 0, body * 0.62, w / 2, 1 + body * 0.72, Align::Centre, Rgb{1, 1, 1});
+    const double size = body * 0.62;
+    if (e.korean) {
+        // Hangul stands taller than capitals: centred on its ink.
+        const TextInk ink = textInk(cr, "신규", 0, size);
+        drawText(cr, "신규", 0, size, w / 2, 1 + body / 2 - (ink.top + ink.bottom) / 2, Align::Centre,
+                 Rgb{1, 1, 1});
+    } else {
+        drawText(cr, "NEW", 0, size, w / 2, 1 + body * 0.72, Align::Centre, Rgb{1, 1, 1});
+    }
 }
 
 void drawDust(cairo_t* cr, const ArtEntry& e) {

@@ -4,7 +4,10 @@
 #include "Canvas.h"
 #include "Draw.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace assetgen {
 
@@ -31,14 +34,18 @@ void star(cairo_t* cr, double x, double y, double r, double inner = 0.45, int po
     cairo_close_path(cr);
 }
 
+// The cloud's lobes (centre x, centre y, radius, all in fractions of the cloud's box; a lobe is 1.7
+// times as tall as wide) and its flat base.
+constexpr double kCloudLobes[][3] = {{0.18, 0.66, 0.2},  {0.34, 0.46, 0.27}, {0.55, 0.38, 0.32},
+                                     {0.75, 0.52, 0.24}, {0.88, 0.7, 0.14},  {0.5, 0.7, 0.28}};
+constexpr double kCloudLobeStretch = 1.7, kCloudShadowDrop = 0.05;
+
 void cloudShape(cairo_t* cr, double x, double y, double w, double h) {
-    const double balls[][3] = {{0.18, 0.66, 0.2},  {0.34, 0.46, 0.27}, {0.55, 0.38, 0.32},
-                               {0.75, 0.52, 0.24}, {0.88, 0.7, 0.14},  {0.5, 0.7, 0.28}};
-    for (const auto& b : balls) {
+    for (const auto& b : kCloudLobes) {
         cairo_new_sub_path(cr);
         cairo_save(cr);
         cairo_translate(cr, x + b[0] * w, y + b[1] * h);
-        cairo_scale(cr, b[2] * w, b[2] * h * 1.7);
+        cairo_scale(cr, b[2] * w, b[2] * h * kCloudLobeStretch);
         cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
         cairo_restore(cr);
     }
@@ -49,7 +56,7 @@ void cloudShape(cairo_t* cr, double x, double y, double w, double h) {
 void drawCloud(cairo_t* cr, double x, double y, double w, double h, double alpha) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_save(cr);
-    cairo_translate(cr, 0, h * 0.05);
+    cairo_translate(cr, 0, h * kCloudShadowDrop);
     cloudShape(cr, x, y, w, h);
     cairo_set_source_rgba(cr, 0.55, 0.68, 0.82, 0.35 * alpha);
     cairo_fill(cr);
@@ -58,6 +65,20 @@ void drawCloud(cairo_t* cr, double x, double y, double w, double h, double alpha
     linear(cr, 0, y, 0, y + h, {{0, rgb(255, 255, 255)}, {0.6, rgb(250, 252, 255)}, {1, rgb(214, 228, 242)}},
            alpha);
     cairo_fill(cr);
+}
+
+// The menu's cloud on its own picture: every lobe and the shadow under it inside the canvas.
+void drawCloudPicture(cairo_t* cr, const ArtEntry& e) {
+    double left = 0.12, right = 0.92, top = 0.6, bottom = 0.92 + kCloudShadowDrop;
+    for (const auto& b : kCloudLobes) {
+        left = std::min(left, b[0] - b[2]);
+        right = std::max(right, b[0] + b[2]);
+        top = std::min(top, b[1] - b[2] * kCloudLobeStretch);
+        bottom = std::max(bottom, b[1] + b[2] * kCloudLobeStretch + kCloudShadowDrop);
+    }
+    const double margin = 2, w = (e.width - 2 * margin) / (right - left),
+                 h = (e.height - 2 * margin) / (bottom - top);
+    drawCloud(cr, margin - left * w, margin - top * h, w, h, 1.0);
 }
 
 void drawBackground(cairo_t* cr, const ArtEntry& e) {
@@ -111,24 +132,46 @@ void drawTitle(cairo_t* cr, const ArtEntry& e) {
     const Rgb cols[] = {rgb(247, 138, 139), rgb(249, 165, 109), rgb(247, 193, 100),
                         rgb(107, 186, 123), rgb(78, 182, 234),  rgb(107, 191, 203),
                         rgb(241, 107, 131), rgb(130, 170, 128), rgb(249, 165, 109)};
-    const double size = 50;
-    double widths[9], total = 0;
-    for (int i = 0; i < 9; ++i)
-        total += widths[i] = textWidth(cr, letters[i], 0, size) * 0.92;
-    double x = (e.width - total) / 2;
+    // Each letter has a white outline and a stepped shadow down and to the right.
+    const double outline = 2.6, steps = 6, stepX = 0.6, stepY = 0.9, margin = 6;
+    auto layout = [&](double size, double* widths) {
+        double total = 0;
+        for (int i = 0; i < 9; ++i)
+            total += widths[i] = textWidth(cr, letters[i], 0, size) * 0.92;
+        // From the left edge of the first letter's ink to the right edge of the last one's.
+        const double inkLeft =
+            widths[0] / 2 - textWidth(cr, letters[0], 0, size) / 2 + textInk(cr, letters[0], 0, size).left;
+        const double lastCentre = total - widths[8] / 2;
+        const double inkRight =
+            lastCentre - textWidth(cr, letters[8], 0, size) / 2 + textInk(cr, letters[8], 0, size).right;
+        return std::pair{inkLeft - outline, inkRight + outline + steps * stepX};
+    };
+    double size = 50, widths[9];
+    auto [left, right] = layout(size, widths);
+    const double room = e.width - 2 * margin;
+    if (right - left > room) {
+        size *= room / (right - left);
+        std::tie(left, right) = layout(size, widths);
+    }
+    double x = (e.width - (right - left)) / 2 - left;
     for (int i = 0; i < 9; ++i) {
         const double y = 70 + (i % 2 ? 4 : -3);
-        for (int k = 6; k >= 1; --k)
-            drawText(cr, letters[i], 0, size, x + widths[i] / 2 + k * 0.6, y + k * 0.9, Align::Centre,
+        for (int k = static_cast<int>(steps); k >= 1; --k)
+            drawText(cr, letters[i], 0, size, x + widths[i] / 2 + k * stepX, y + k * stepY, Align::Centre,
                      shade(cols[i], 0.55), 0, Rgb{}, 1);
-        drawText(cr, letters[i], 0, size, x + widths[i] / 2, y, Align::Centre, cols[i], 2.6, Rgb{1, 1, 1});
+        drawText(cr, letters[i], 0, size, x + widths[i] / 2, y, Align::Centre, cols[i], outline,
+                 Rgb{1, 1, 1});
         drawText(cr, letters[i], 0, size, x + widths[i] / 2, y, Align::Centre, cols[i]);
         x += widths[i];
     }
-    // tagline plate
-    roundedRect(cr, e.width / 2 - 62, 86, 124, 22, 11);
+    // The tagline plate keeps to the right, so the aeroplane that hovers at the title's lower left
+    // (its nose reaches about 0.39 of the title's width on the narrowest screens) stays clear of it.
+    const char* tagline = e.korean ? "밀고 · 합치고 · 짓고" : "SLIDE  MERGE  BUILD";
+    const double tagSize = 11, plateW = textWidth(cr, tagline, 0, tagSize) + 14,
+                 plateRight = e.width - 2 * margin;
+    roundedRect(cr, plateRight - plateW, 86, plateW, 22, 11);
     fillOutline(cr, rgb(89, 64, 29), 0.8, 0.6, 0.85);
-    drawText(cr, "SLIDE  MERGE  BUILD", 0, 11, e.width / 2, 101.5, Align::Centre, rgb(255, 238, 190));
+    drawText(cr, tagline, 0, tagSize, plateRight - plateW / 2, 101.5, Align::Centre, rgb(255, 238, 190));
 }
 
 void drawAirplane(cairo_t* cr, const ArtEntry&) {
@@ -168,7 +211,9 @@ void drawAirplane(cairo_t* cr, const ArtEntry&) {
 }
 
 void drawBanner(cairo_t* cr, const ArtEntry& e) {
-    const char* texts[] = {"NO MORE MOVES", "PERFECT!", "GAME OVER", "GAME CLEAR"};
+    const char* english[] = {"NO MORE MOVES", "PERFECT!", "GAME OVER", "GAME CLEAR"};
+    const char* korean[] = {"더 움직일 수 없어요!", "완벽해요!", "게임 오버", "게임 클리어"};
+    const char* const* texts = e.korean ? korean : english;
     const Rgb cols[] = {rgb(241, 107, 131), rgb(247, 178, 84), rgb(113, 82, 115), rgb(74, 186, 133)};
     const Rgb c = cols[e.a];
     const double w = e.width, h = e.height, tail = h * 0.42, band = h * 0.56, top = (h - band) / 2 - h * 0.05;
@@ -206,7 +251,9 @@ void drawBanner(cairo_t* cr, const ArtEntry& e) {
     const double maxW = w - 2 * tail - 16;
     const double tw = textWidth(cr, texts[e.a], 0, size);
     if (tw > maxW) size *= maxW / tw;
-    const double base = top + band / 2 + size * 0.36;
+    // Hangul stands taller than capitals: it is centred on its ink instead.
+    const TextInk ink = textInk(cr, texts[e.a], 0, size);
+    const double base = top + band / 2 + (e.korean ? -(ink.top + ink.bottom) / 2 : size * 0.36);
     drawText(cr, texts[e.a], 0, size, w / 2 + 1, base + 1.5, Align::Centre, shade(c, 0.4));
     drawText(cr, texts[e.a], 0, size, w / 2, base, Align::Centre, Rgb{1, 1, 1}, size * 0.06, shade(c, 0.45));
     if (e.a == 1 || e.a == 3)
@@ -220,7 +267,8 @@ void drawBanner(cairo_t* cr, const ArtEntry& e) {
 void drawFrame(cairo_t* cr, const ArtEntry& e) {
     const double w = e.width, h = e.height;
     switch (e.a) {
-    case kFramePopup: {
+    case kFramePopup:
+        // No rivets: the close button and the bottom buttons would cover three of the four corners.
         roundedRect(cr, 1, 1, w - 2, h - 2, 14);
         setColor(cr, rgb(170, 170, 170));
         cairo_fill(cr);
@@ -230,17 +278,7 @@ void drawFrame(cairo_t* cr, const ArtEntry& e) {
         roundedRect(cr, 5, 5, w - 10, h - 12, 10);
         setColor(cr, rgb(255, 255, 255));
         cairo_fill(cr);
-        // corner rivets
-        for (const Pt p : {Pt{10, 10}, Pt{w - 10, 10}, Pt{10, h - 14}, Pt{w - 10, h - 14}}) {
-            circle(cr, p.x, p.y, 2);
-            setColor(cr, rgb(196, 196, 196));
-            cairo_fill(cr);
-            circle(cr, p.x - 0.5, p.y - 0.5, 1);
-            setColor(cr, rgb(255, 255, 255));
-            cairo_fill(cr);
-        }
         break;
-    }
     case kFrameOverlay:
         roundedRect(cr, 0, 0, w, h, 18);
         setColor(cr, rgb(16, 20, 34));
@@ -511,7 +549,7 @@ bool drawUiArt(cairo_t* cr, const ArtEntry& e) {
         drawAirplane(cr, e);
         return true;
     case Art::Cloud:
-        drawCloud(cr, 4, 6, e.width - 8, e.height - 14, 1.0);
+        drawCloudPicture(cr, e);
         return true;
     case Art::Banner:
         drawBanner(cr, e);

@@ -92,7 +92,16 @@ struct ArtEntry {
     double height;
     Art art;
     int a = 0, b = 0, c = 0, d = 0;
+    bool korean = false; // the words in the picture are Korean
 };
+
+// Pictures with words in them have a Korean version of the same name in this folder of each set; the
+// game looks there first when it speaks Korean. (The help pages are two pictures of their own.)
+inline constexpr const char* kKoreanFolder = "ko";
+
+inline bool hasWords(Art art) {
+    return art == Art::Title || art == Art::Banner || art == Art::StartIcon || art == Art::NewBadge;
+}
 
 struct ResourceSet {
     const char* folder;
@@ -325,6 +334,14 @@ inline std::vector<ArtEntry> artManifest() {
     for (int i = 0; i < 15; ++i)
         add(std::string("ui/reward_") + (isCar[i] ? "car_" : "") + thumbs[i] + ".png", 64, 64,
             Art::RewardThumb, i);
+
+    for (size_t i = 0, n = m.size(); i < n; ++i)
+        if (hasWords(m[i].art)) {
+            ArtEntry korean = m[i];
+            korean.name = std::string(kKoreanFolder) + "/" + korean.name;
+            korean.korean = true;
+            m.push_back(korean);
+        }
     return m;
 }
 

@@ -75,6 +75,10 @@ void BoardNode::startGame() {
     createBoardScoreNode();
     showPlayButtons();
     clearDropTileNodes();
+    // Each game draws its spawns from a stream of its own, so its record replays it exactly.
+    auto city =
+        rules::cityKindFromCode(GameManager::getInstance()->getCityType()).value_or(rules::CityKind::Town);
+    _game = rules::Game(city, eng::random().bits32());
     spawnDefaultTile();
     _gameEnded = false;
     _inputLocked = false;
@@ -82,55 +86,31 @@ void BoardNode::startGame() {
     RewardManager::getInstance()->resetCurRewardLevel();
 }
 
-// One row or column of a swipe. `at(i)` gives the cell of the i-th step from the edge the tiles move
-// towards; `sign` is −1 when moving towards slot 0 and +1 towards slot 3.
-template <class CellAt> static void scanLine(const BoardNode& board, CellAt at, bool horizontal, int sign) {
-    TileFieldNode* partner = nullptr;
-    int shift = 0;
-    for (int i = 0; i < 4; ++i) {
-        auto [x, y] = at(i);
-        TileFieldNode* t = board.getDropTileFieldNode(x, y);
-        if (!t) {
-            shift += sign;
-            continue;
-        }
-        if (partner && partner->getSlotNumber() == t->getSlotNumber()) {
-            partner->setNewNumber(partner->getSlotNumber() * 2);
-            t->setMerged(true);
-            // The absorbed tile heads for the partner's cell before this move.
-            t->setTargetSlotX(horizontal ? partner->getSlotX() : x);
-            t->setTargetSlotY(horizontal ? y : partner->getSlotY());
-            partner = nullptr;
-            shift += sign;
-            continue;
-        }
-        t->setTargetSlotX(horizontal ? x + shift : x);
-        t->setTargetSlotY(horizontal ? y : y + shift);
-        partner = t;
-    }
-}
-
 void BoardNode::swipeLeft() {
-    swipe(true, -1);
+    swipe(rules::Direction::Left);
 }
 void BoardNode::swipeRight() {
-    swipe(true, +1);
+    swipe(rules::Direction::Right);
 }
 void BoardNode::swipeUp() {
-    swipe(false, -1);
+    swipe(rules::Direction::Up);
 }
 void BoardNode::swipeDown() {
-    swipe(false, +1);
+    swipe(rules::Direction::Down);
 }
 
-void BoardNode::swipe(bool horizontal, int sign) {
+// The rules carry out the move at once; the tiles then show it: each learns its target, the value it
+// takes on arrival and whether it is absorbed.
+void BoardNode::swipe(rules::Direction dir) {
     if (!acceptsMoves()) return;
-    for (int line = 0; line < 4; ++line) {
-        auto cellAt = [=](int i) {
-            int along = sign < 0 ? i : 3 - i; // start at the edge the tiles move towards
-            return horizontal ? std::pair{along, line} : std::pair{line, along};
-        };
-        scanLine(*this, cellAt, horizontal, sign);
+    rules::Game::Slide slide = _game.slide(dir);
+    const auto& steps = slide.plan.steps;
+    for (size_t i = 0; i < steps.size() && i < _dropTiles.size(); ++i) {
+        TileFieldNode* t = _dropTiles[i];
+        t->setTargetSlotX(steps[i].target.x);
+        t->setTargetSlotY(steps[i].target.y);
+        t->setNewNumber(steps[i].newValue);
+        t->setMerged(steps[i].absorbed);
     }
     processSwipe();
 }
@@ -211,63 +191,55 @@ TileFieldNode* BoardNode::getPlayTileFieldNode(int x, int y) const {
 }
 
 void BoardNode::spawnDefaultTile() {
-    for (int k = 0; k < 2; ++k) {
-        int x, y;
-        do {
-            x = eng::random().integer(0, 3);
-            y = eng::random().integer(0, 3);
-        } while (isExistTileField(x, y));
-        spawnDropTile(x, y);
-    }
+    for (const rules::Tile& t : _game.placeOpeningTiles())
+        addDropTileNode(t);
 }
 
 void BoardNode::spawnDropTile() {
-    if (_dropTiles.size() > 15) {
+    std::optional<rules::Tile> t = _dropTiles.size() > 15 ? std::nullopt : _game.spawn();
+    if (!t) {
         eng::warnf("Boards has full!");
         return;
     }
-    int x, y;
-    do {
-        x = eng::random().integer(0, 3);
-        y = eng::random().integer(0, 3);
-    } while (isExistTileField(x, y));
-    spawnDropTile(x, y);
+    addDropTileNode(*t);
     if (isEndGame()) endGame();
 }
 
 void BoardNode::spawnDropTile(int x, int y) {
-    TileFieldNode* cell = getPlayTileFieldNode(x, y);
-    if (!cell) {
+    if (!getPlayTileFieldNode(x, y)) {
         eng::warnf("Out of range : %d, %d", x, y);
         return;
     }
-    int value = 2;
-    if (_dropTiles.size() > 1) value = eng::random().real() < 0.9 ? 2 : 4;
+    addDropTileNode(_game.placeAt({x, y}));
+}
+
+void BoardNode::spawnDropTile(int x, int y, int value) {
+    if (!getPlayTileFieldNode(x, y)) {
+        eng::warnf("Out of range : %d, %d", x, y);
+        return;
+    }
+    _game.put({{x, y}, value});
+    addDropTileNode({{x, y}, value});
+}
+
+void BoardNode::addDropTileNode(const rules::Tile& t) {
+    TileFieldNode* cell = getPlayTileFieldNode(t.cell.x, t.cell.y);
     auto tile = TileFieldNode::create();
     tile->setAnchorPoint(cell->anchorPoint());
     tile->setContentSize(cell->contentSize());
     tile->setPosition(getTilePosition(cell));
     tile->setPlayArea(false);
-    tile->setSlotX(x);
-    tile->setSlotY(y);
-    tile->setTargetSlotX(x);
-    tile->setTargetSlotY(y);
-    tile->initialize(TILEFIELD_TILE, value);
+    tile->setSlotX(t.cell.x);
+    tile->setSlotY(t.cell.y);
+    tile->setTargetSlotX(t.cell.x);
+    tile->setTargetSlotY(t.cell.y);
+    tile->initialize(TILEFIELD_TILE, t.value);
     _dropTiles.push_back(addChild(std::move(tile), cell->localZOrder() + 1));
-    eng::logf("gen tile : %d, %d", x, y);
+    eng::logf("gen tile : %d, %d", t.cell.x, t.cell.y);
 }
 
 bool BoardNode::isEndGame() const {
-    if (_dropTiles.size() <= 15) return false;
-    for (auto* t : _dropTiles) {
-        const int x = t->getSlotX(), y = t->getSlotY();
-        const std::pair<int, int> around[] = {{x - 1, y}, {x + 1, y}, {x, y + 1}, {x, y - 1}};
-        for (auto [nx, ny] : around) {
-            TileFieldNode* n = getDropTileFieldNode(nx, ny);
-            if (n && n->getSlotNumber() == t->getSlotNumber()) return false;
-        }
-    }
-    return true;
+    return _game.board().isStuck();
 }
 
 void BoardNode::endGame() {
@@ -308,6 +280,7 @@ void BoardNode::clearDropTileNodes() {
         _dropTiles.back()->removeFromParent();
         _dropTiles.pop_back();
     }
+    _game.clearTiles();
 }
 
 void BoardNode::exitGame() {

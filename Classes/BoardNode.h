@@ -6,6 +6,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
+#include "rules/Game.h"
 
 #include <memory>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     void spawnDefaultTile();
     void spawnDropTile();
     void spawnDropTile(int x, int y);
+    // A tile of that value on (x, y), for set-ups; the game's record no longer replays after it.
+    void spawnDropTile(int x, int y, int value);
     bool isEndGame() const;
     void endGame();
     void clearGame();
@@ -86,6 +89,8 @@ public:
     // True when a swipe would be acted on now.
     bool acceptsMoves() const { return !_inputLocked && !_gameEnded; }
     int getHighestMerged() const { return _highestMerged; }
+    // The game the board plays: its rules state and its record.
+    const rules::Game& getGame() const { return _game; }
     const std::vector<TileFieldNode*>& getDropTiles() const { return _dropTiles; }
     const std::vector<TileFieldNode*>& getPlayTiles() const { return _playTiles; }
     CityNode* getCityNode() const { return _cityNode; }
@@ -100,8 +105,9 @@ public:
     eng::Rect getDrawingRect() const { return _drawingRect; }
 
 private:
-    // One move: rows (horizontal) or columns, towards slot 0 (sign −1) or slot 3 (sign +1).
-    void swipe(bool horizontal, int sign);
+    void swipe(rules::Direction dir);
+    // The node of a tile the rules have placed.
+    void addDropTileNode(const rules::Tile& tile);
     // Where a tile stands on a cell: the cell's box, shifted onto the slab's face.
     eng::Vec2 getTilePosition(const TileFieldNode* cell) const;
     eng::Vec2 toBoardSpace(eng::Vec2 point) const;
@@ -109,7 +115,9 @@ private:
 
     std::vector<TileFieldNode*> _baseTiles;
     std::vector<TileFieldNode*> _playTiles;
+    // The drop tiles in the rules' tile order (during a move's slide the absorbed ones linger here).
     std::vector<TileFieldNode*> _dropTiles;
+    rules::Game _game;
     bool _inputLocked = true;
     bool _gameEnded = false;
     int _highestMerged = 0;

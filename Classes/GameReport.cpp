@@ -39,7 +39,8 @@ json boardReport(const BoardNode* board) {
     return {{"inputLocked", board->isInputLocked()},
             {"gameEnded", board->isGameEnded()},
             {"highestMerged", board->getHighestMerged()},
-            {"tiles", tiles}};
+            {"tiles", tiles},
+            {"record", rules::toJson(board->getGame().record())}};
 }
 
 json cityReport(const CityNode* city) {

@@ -16,6 +16,8 @@ public:
     int integer(int lo, int hi);
     // Uniform real in [0, 1).
     double real();
+    // 32 random bits (the seeds of the game's own streams).
+    uint32_t bits32() { return static_cast<uint32_t>(_engine() >> 32); }
     // Uniform real in [-1, 1).
     double minusOneToOne() { return real() * 2.0 - 1.0; }
 

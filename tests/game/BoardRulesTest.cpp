@@ -88,10 +88,7 @@ protected:
         board->clearDropTileNodes();
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
-                if (g[y][x]) {
-                    board->spawnDropTile(x, y);
-                    board->getDropTileFieldNode(x, y)->updateNumber(g[y][x]);
-                }
+                if (g[y][x]) board->spawnDropTile(x, y, g[y][x]);
     }
     Grid grid() const {
         Grid g{};
@@ -325,4 +322,29 @@ TEST_F(BoardRulesTest, FiveHundredSeededSwipesFollowTheRulesAndReplay) {
     auto second = play(2024);
     EXPECT_EQ(first, second);
     EXPECT_GT(first.size(), 50u);
+}
+
+TEST_F(BoardRulesTest, ABoardGameReplaysFromItsRecordTileForTile) {
+    eng::random().seed(99);
+    board->startMenu();
+    ScoreManager::getInstance()->resetScore();
+    board->startGame();
+    const Dir dirs[] = {Dir::Left, Dir::Right, Dir::Up, Dir::Down};
+    for (int i = 0; i < 3000 && !board->isGameEnded(); ++i)
+        swipe(dirs[eng::random().integer(0, 3)]);
+    ASSERT_TRUE(board->isGameEnded());
+
+    const rules::GameRecord& record = board->getGame().record();
+    EXPECT_EQ(record.city, rules::CityKind::Town);
+    EXPECT_EQ(record.score, ScoreManager::getInstance()->getCurScore());
+    EXPECT_TRUE(record.over);
+    EXPECT_FALSE(rules::verify(record));
+    rules::Replay replayed = rules::replay(record);
+    ASSERT_FALSE(replayed.fault);
+    // Same tiles in the same order: the order decides which merge counts first on the next move.
+    std::vector<rules::Tile> shown;
+    for (auto* t : board->getDropTiles())
+        shown.push_back({{t->getSlotX(), t->getSlotY()}, t->getSlotNumber()});
+    EXPECT_EQ(shown, replayed.game.board().tiles());
+    EXPECT_EQ(replayed.game.highestMerged(), board->getHighestMerged());
 }

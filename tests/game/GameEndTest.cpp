@@ -97,10 +97,8 @@ protected:
     }
     void setTiles(std::initializer_list<std::tuple<int, int, int>> tiles) {
         board()->clearDropTileNodes();
-        for (auto [x, y, v] : tiles) {
-            board()->spawnDropTile(x, y);
-            board()->getDropTileFieldNode(x, y)->updateNumber(v);
-        }
+        for (auto [x, y, v] : tiles)
+            board()->spawnDropTile(x, y, v);
     }
     void back() {
         eng::KeyEvent k;

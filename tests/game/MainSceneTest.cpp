@@ -56,10 +56,8 @@ protected:
     void setTiles(std::initializer_list<std::tuple<int, int, int>> tiles) {
         BoardNode* board = main->getPlayLayer()->getBoardNode();
         board->clearDropTileNodes();
-        for (auto [x, y, v] : tiles) {
-            board->spawnDropTile(x, y);
-            board->getDropTileFieldNode(x, y)->updateNumber(v);
-        }
+        for (auto [x, y, v] : tiles)
+            board->spawnDropTile(x, y, v);
     }
     std::map<std::pair<int, int>, int> tiles() const {
         std::map<std::pair<int, int>, int> out;

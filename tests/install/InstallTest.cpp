@@ -160,9 +160,10 @@ TEST_F(InstallTest, MovedInstallPlaysAGameToItsEndFromAnotherDirectory) {
     ASSERT_FALSE(tap.empty()) << "no start button in the menu";
 
     // Slide with the keyboard until the board is full, then leave the game-over screen with Escape.
+    // This order fills the board within a few hundred keys whatever the seed.
     std::ostringstream script;
     script << "at 3.2 tap " << tap << "\n";
-    const char* cycle[] = {"left", "down", "right", "down"};
+    const char* cycle[] = {"up", "down", "left", "right"};
     double t = 5;
     for (int i = 0; i < 600; ++i, t += 0.15)
         script << "at " << t << " key " << cycle[i % 4] << "\n";

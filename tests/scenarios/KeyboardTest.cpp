@@ -160,7 +160,9 @@ TEST(Keyboard, BackgroundFreezesTheGameUntilItComesBack) {
     EXPECT_EQ(away["board"]["tiles"].size(), 2u);
     EXPECT_EQ(still["board"], away["board"]);
     // Back in front, the move ends with its new tile and the next key plays.
+    // Two opening tiles, one fewer if they merged, and the new one.
     EXPECT_FALSE(back["board"]["inputLocked"].get<bool>());
-    EXPECT_EQ(back["board"]["tiles"].size(), 3u);
+    EXPECT_EQ(back["board"]["record"]["moveCount"], 1);
+    EXPECT_EQ(back["board"]["tiles"].size(), back["score"] == 0 ? 3u : 2u);
     EXPECT_NE(moved["board"]["tiles"], back["board"]["tiles"]);
 }

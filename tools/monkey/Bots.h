@@ -6,6 +6,7 @@
 
 #include <random>
 
+// In the order of the rules' directions.
 enum class Move { Left, Right, Up, Down };
 enum class BotKind { Random, Greedy };
 

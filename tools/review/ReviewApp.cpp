@@ -65,8 +65,7 @@ public:
         int value = 2;
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) {
-                b->spawnDropTile(x, y);
-                if (TileFieldNode* t = b->getDropTileFieldNode(x, y)) t->updateNumber(value);
+                b->spawnDropTile(x, y, value);
                 value = value >= 8192 ? 2 : value * 2;
             }
         if (TileFieldNode* badge = b->getCurLevelNode()) badge->updateNumber(8192);

@@ -311,6 +311,16 @@ void applyFont(cairo_t* cr, int font, double size) {
     cairo_font_options_destroy(o);
 }
 
+cairo_text_extents_t extentsOf(cairo_t* cr, const std::string& text, int font, double size) {
+    std::lock_guard lock(gFontMutex);
+    cairo_save(cr);
+    applyFont(cr, font, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    cairo_restore(cr);
+    return e;
+}
+
 } // namespace
 
 void setFontFiles(const std::string& bold, const std::string& pixel) {
@@ -325,22 +335,11 @@ bool fontsAvailable() {
 }
 
 double textWidth(cairo_t* cr, const std::string& text, int font, double size) {
-    std::lock_guard lock(gFontMutex);
-    cairo_save(cr);
-    applyFont(cr, font, size);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, text.c_str(), &e);
-    cairo_restore(cr);
-    return e.x_advance;
+    return extentsOf(cr, text, font, size).x_advance;
 }
 
 TextInk textInk(cairo_t* cr, const std::string& text, int font, double size) {
-    std::lock_guard lock(gFontMutex);
-    cairo_save(cr);
-    applyFont(cr, font, size);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, text.c_str(), &e);
-    cairo_restore(cr);
+    const cairo_text_extents_t e = extentsOf(cr, text, font, size);
     return TextInk{e.x_bearing, e.x_bearing + e.width, e.y_bearing, e.y_bearing + e.height};
 }
 

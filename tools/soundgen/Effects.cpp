@@ -413,7 +413,9 @@ Buffer merge(Rng& rng) {
               [](double t) { return 0.3 * std::exp(-t / 0.0015); }),
           0);
     mixInto(b, musicBox(note("C7"), 0.05, 0.12), 0.02);
-    reverb(b, 0.3, 0.5, 0.12);
+    // Heard on every merge: the tink is stopped quickly instead of ringing for a second.
+    damp(b, 0.15, 0.04);
+    reverb(b, 0.1, 0.5, 0.1);
     return b;
 }
 

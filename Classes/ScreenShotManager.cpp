@@ -8,6 +8,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Texture.h"
+#include "engine/platform/JsonFile.h"
 #include "engine/platform/Platform.h"
 
 #include <nlohmann/json.hpp>
@@ -53,6 +54,7 @@ ScreenShotManager* ScreenShotManager::getInstance() {
 
 void ScreenShotManager::initManager() {
     _records.clear();
+    _recordingOff = false;
     updateSavedData();
     sortSavedData();
 }
@@ -60,6 +62,9 @@ void ScreenShotManager::initManager() {
 void ScreenShotManager::refreshSavedData() {
     // A picture still being encoded belongs in what is read back.
     eng::platform().worker().finish();
+    // After a failed re-ranking the files on disk may be half-way; the list in memory pairs every
+    // picture with its score, so it is kept.
+    if (_recordingOff) return;
     while (!_records.empty())
         _records.pop_back();
     updateSavedData();
@@ -70,6 +75,10 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node, int game) {
     if (score < 1) return;
     // One picture at a time: the name chosen below must not be the one a queued picture waits for.
     eng::platform().worker().finish();
+    if (!isRecording()) {
+        eng::warnf("Gallery is not recording this session; the game of score %d is not kept.", score);
+        return;
+    }
 
     std::string dir = fullPath(kRankDirectory);
     if (!eng::files().directoryExists(dir)) {
@@ -157,8 +166,20 @@ void ScreenShotManager::removeRankData(int n) {
     if (isExistThumbFile(name)) removeThumbFile(name);
 }
 
+bool ScreenShotManager::isRecording() const {
+    return !_recordingOff && !eng::files().readOnly();
+}
+
+void ScreenShotManager::stopRecording(const std::string& why) {
+    eng::warnf("%s; ranking kept in memory only, no more games are recorded this session.", why.c_str());
+    _recordingOff = true;
+}
+
 void ScreenShotManager::updateSavedData() {
-    recoverInterruptedRanking();
+    if (isRecording()) {
+        recoverInterruptedRanking();
+        keepUnscoredPictures();
+    }
     for (int n = 1; n <= kMaxRecords; ++n) {
         std::string name = getSaveFileName(n);
         int score = getSavedScore(n);
@@ -196,12 +217,17 @@ void ScreenShotManager::sortSavedData() {
     for (int n = 1; n <= kept; ++n)
         _records[static_cast<size_t>(n - 1)]->setRank(n);
 
+    // Nothing on disk may change (saving is off, or a step failed before): the list stays in memory.
+    if (!isRecording()) return;
+
     if (inPlace) {
-        // Every picture already lies in its slot: only keys may be missing, and each key write is atomic.
-        for (int n = 1; n <= kept; ++n)
-            if (getSavedScore(n) != _records[static_cast<size_t>(n - 1)]->getScore())
-                saveScore(n, _records[static_cast<size_t>(n - 1)]->getScore());
-        clearTail(kept);
+        // Every picture already lies in its slot: only keys may be missing, and they are written at once.
+        eng::SettingsStore::Changes keys;
+        for (int n = 1; n <= kept; ++n) {
+            int score = _records[static_cast<size_t>(n - 1)]->getScore();
+            if (getSavedScore(n) != score) keys.emplace_back(scoreKey(n), score);
+        }
+        if (!clearTail(kept, std::move(keys))) stopRecording("Could not write the gallery's scores");
         return;
     }
 
@@ -209,14 +235,17 @@ void ScreenShotManager::sortSavedData() {
     for (const auto& a : moves)
         for (const auto& b : moves)
             if (&a != &b && (a.from == b.staged || a.from == b.from || a.staged == b.staged)) {
-                eng::warnf("Gallery files clash (%s); ranking kept in memory only.", a.from.c_str());
+                stopRecording("Gallery files clash (" + a.from + ")");
                 return;
             }
     // Anything under a staged name now is a leftover; the journal must not mistake it for a picture.
     for (const auto& m : moves)
-        if (m.from != m.staged && isExistThumbFile(m.staged)) removeThumbFile(m.staged);
+        if (m.from != m.staged && isExistThumbFile(m.staged) && !removeThumbFile(m.staged)) {
+            stopRecording("Could not clear the gallery's staging names");
+            return;
+        }
     if (!writeJournal("stage", moves)) {
-        eng::warnf("Could not write the gallery journal; ranking kept in memory only.");
+        stopRecording("Could not write the gallery journal");
         return;
     }
 
@@ -229,12 +258,14 @@ void ScreenShotManager::sortSavedData() {
     }
     if (staged < moves.size() || !writeJournal("commit", moves)) {
         // Without every picture staged, moving any into a slot could overwrite one still waiting there.
-        eng::warnf("Could not stage the gallery pictures; ranking kept in memory only.");
+        stopRecording("Could not stage the gallery pictures");
         unstageMoves(moves, staged);
         return;
     }
 
     bool committed = commitMoves(moves);
+    // The journal stays for the next start to finish; a new ranking now would write over it.
+    if (!committed) stopRecording("Could not finish moving the gallery pictures");
     for (int n = 1; n <= kept; ++n) {
         const auto& record = _records[static_cast<size_t>(n - 1)];
         std::string slotName = getSaveFileName(n);
@@ -255,6 +286,7 @@ bool ScreenShotManager::writeJournal(const char* phase, const std::vector<RankMo
 bool ScreenShotManager::commitMoves(const std::vector<RankMove>& moves) const {
     bool ok = true;
     std::vector<const RankMove*> kept;
+    eng::SettingsStore::Changes keys;
     for (const auto& m : moves)
         if (m.slot > 0) kept.push_back(&m);
     std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->slot < b->slot; });
@@ -271,10 +303,7 @@ bool ScreenShotManager::commitMoves(const std::vector<RankMove>& moves) const {
             eng::warnf("Gallery picture of slot %d is missing.", m->slot);
             continue;
         }
-        // A key that could not be written would pair the picture with another game's score: keep the
-        // journal so that the next start writes it again.
-        if (getSavedScore(m->slot) != m->score)
-            ok = eng::platform().settings().setInt(scoreKey(m->slot), m->score) && ok;
+        if (getSavedScore(m->slot) != m->score) keys.emplace_back(scoreKey(m->slot), m->score);
     }
     for (const auto& m : moves) {
         if (m.slot > 0) continue;
@@ -283,9 +312,13 @@ bool ScreenShotManager::commitMoves(const std::vector<RankMove>& moves) const {
             removeThumbFile(m.staged);
         }
     }
-    clearTail(static_cast<int>(kept.size()));
-    if (ok) removeThumbFile(kJournalName);
-    return ok;
+    // Keys that could not be written would pair pictures with other games' scores: then the journal
+    // stays, so that the next start writes them again.
+    ok = clearTail(static_cast<int>(kept.size()), std::move(keys)) && ok;
+    if (!ok) return false;
+    // The moves must be on the disk before the journal that would redo them is gone.
+    eng::files().syncDirectory(fullPath(kRankDirectory));
+    return removeThumbFile(kJournalName);
 }
 
 void ScreenShotManager::unstageMoves(const std::vector<RankMove>& moves, size_t count) const {
@@ -296,18 +329,28 @@ void ScreenShotManager::unstageMoves(const std::vector<RankMove>& moves, size_t 
     if (ok) removeThumbFile(kJournalName);
 }
 
-void ScreenShotManager::clearTail(int kept) const {
-    // With the scores lost to a damaged settings file, the pictures are the player's only trace of
-    // those games: keep them beside their slots rather than delete them.
-    bool scoresLost = eng::platform().settings().startedAfresh();
-    for (int n = kHighestSlot; n > kept; --n) {
-        if (eng::platform().settings().contains(scoreKey(n))) removeScoreData(n);
-        std::string name = getSaveFileName(n);
-        if (!isExistThumbFile(name)) continue;
-        if (scoresLost && renameThumbFile(name, name + ".kept"))
-            eng::warnf("Scores lost; snapshot kept as %s.kept", name.c_str());
-        else
-            removeThumbFile(name);
+bool ScreenShotManager::clearTail(int kept, eng::SettingsStore::Changes keys) const {
+    for (int n = kHighestSlot; n > kept; --n)
+        if (eng::platform().settings().contains(scoreKey(n))) keys.emplace_back(scoreKey(n), std::nullopt);
+    bool ok = eng::platform().settings().apply(keys);
+    for (int n = kHighestSlot; n > kept; --n)
+        if (isExistThumbFile(getSaveFileName(n))) ok = removeThumbFile(getSaveFileName(n)) && ok;
+    return ok;
+}
+
+// A score that was stored but cannot be read (a damaged settings file, a value of the wrong kind or
+// range) leaves the picture as the player's only trace of that game: it goes beside its slot, where
+// no re-ranking moves or deletes it, and its key goes.
+void ScreenShotManager::keepUnscoredPictures() const {
+    eng::SettingsStore& settings = eng::platform().settings();
+    for (int n = 1; n <= kHighestSlot; ++n) {
+        std::string key = scoreKey(n), name = getSaveFileName(n);
+        bool unreadable = settings.lost(key) || (settings.contains(key) && getSavedScore(n) <= 0);
+        if (!unreadable || !isExistThumbFile(name)) continue;
+        if (renameThumbFile(name, name + ".kept")) {
+            eng::warnf("Score of gallery slot %d unreadable; snapshot kept as %s.kept", n, name.c_str());
+            if (settings.contains(key)) settings.remove(key);
+        }
     }
 }
 
@@ -319,8 +362,14 @@ void ScreenShotManager::recoverInterruptedRanking() {
             if (isExistThumbFile(getTempFileName(n))) removeThumbFile(getTempFileName(n));
         return;
     }
-    auto text = eng::files().readFile(fullPath(kJournalName), 1u << 16);
-    auto journal = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    // An object holding a list of objects; anything deeper is not a journal of ours.
+    eng::JsonFile file = eng::readJsonFile(fullPath(kJournalName), 1u << 16, 3);
+    if (file.state == eng::JsonFile::State::Unreadable) {
+        // Without it nobody knows which staged picture belongs to which slot: touch nothing.
+        stopRecording("Cannot read the gallery journal (" + file.reason + ")");
+        return;
+    }
+    const nlohmann::json& journal = file.value;
     std::vector<RankMove> moves;
     std::string phase;
     bool valid = journal.is_object() && journal.contains("moves") && journal["moves"].is_array() &&
@@ -361,13 +410,14 @@ void ScreenShotManager::recoverInterruptedRanking() {
     }
 
     eng::warnf("Finishing an interrupted gallery ranking (%s).", phase.c_str());
+    bool ok = true;
     if (phase == "stage") {
         // While staging, a picture still under its old name has not moved yet.
         for (const auto& m : moves)
-            if (m.from != m.staged && isExistThumbFile(m.from) && !renameThumbFile(m.from, m.staged)) return;
-        if (!writeJournal("commit", moves)) return;
+            ok = ok && (m.from == m.staged || !isExistThumbFile(m.from) || renameThumbFile(m.from, m.staged));
+        ok = ok && writeJournal("commit", moves);
     }
-    commitMoves(moves);
+    if (!ok || !commitMoves(moves)) stopRecording("Could not finish an interrupted gallery ranking");
 }
 
 bool ScreenShotManager::isExistThumbFile(const std::string& name) const {
@@ -378,8 +428,8 @@ bool ScreenShotManager::renameThumbFile(const std::string& from, const std::stri
     return eng::files().renameFile(fullPath(from), fullPath(to));
 }
 
-void ScreenShotManager::removeThumbFile(const std::string& name) const {
-    eng::files().removeFile(fullPath(name));
+bool ScreenShotManager::removeThumbFile(const std::string& name) const {
+    return eng::files().removeFile(fullPath(name));
 }
 
 void ScreenShotManager::saveScore(int n, int score) const {

@@ -3,6 +3,8 @@
 
 #include "RankData.h"
 
+#include "engine/platform/SettingsStore.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ public:
     void sortSavedData();
     bool isExistThumbFile(const std::string& name) const;
     bool renameThumbFile(const std::string& from, const std::string& to) const;
-    void removeThumbFile(const std::string& name) const;
+    bool removeThumbFile(const std::string& name) const;
     void saveScore(int n, int score) const;
     int getSavedScore(int n) const;
     void removeScoreData(int n) const;
@@ -59,6 +61,10 @@ private:
     static float snapshotScale(const eng::Node& node);
     // Adds (or, for the last recorded game, updates) the record of a written picture and re-ranks.
     void addRecord(bool saved, const std::string& name, int score, int game);
+    // False once saving is off or a re-ranking step failed: until the next start, nothing on disk
+    // changes and no game is recorded, so no picture can be saved over one a record still owns.
+    bool isRecording() const;
+    void stopRecording(const std::string& why);
     // True when a record other than `except` has that snapshot path.
     bool isHeldByRecord(const std::string& name, const RankData* except) const;
     // Finishes a re-ranking that a crash interrupted, from its journal.
@@ -69,10 +75,14 @@ private:
     bool commitMoves(const std::vector<RankMove>& moves) const;
     // Puts staged pictures back where they came from after a failed staging.
     void unstageMoves(const std::vector<RankMove>& moves, size_t count) const;
-    void clearTail(int kept) const;
+    // Writes `keys` together with the removal of the keys of the slots above `kept`, then removes
+    // those slots' pictures; false when a step failed.
+    bool clearTail(int kept, eng::SettingsStore::Changes keys = {}) const;
+    void keepUnscoredPictures() const;
 
     std::vector<std::shared_ptr<RankData>> _records;
     // The game recorded last and its record, which that game's next recording replaces.
     int _lastGame = 0;
     std::weak_ptr<RankData> _lastRecord;
+    bool _recordingOff = false;
 };

@@ -21,16 +21,6 @@ std::string describeErrno(int err) {
     return err == ENOENT ? "no such file" : std::strerror(err);
 }
 
-// Syncs a directory so that a rename or a new name in it survives a power cut. Where directories
-// cannot be opened (the browser's file system) there is nothing to sync.
-void syncDirectory(const std::string& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        log(LogLevel::Warning, "Could not sync directory %s: %s", dir.c_str(), std::strerror(errno));
-    ::close(fd);
-}
-
 std::string parentOf(const std::string& path) {
     return fs::path(path).parent_path().string();
 }
@@ -46,6 +36,14 @@ int createExclusive(const std::string& tmp) {
 }
 
 } // namespace
+
+void Files::syncDirectory(const std::string& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        log(LogLevel::Warning, "Could not sync directory %s: %s", dir.c_str(), std::strerror(errno));
+    ::close(fd);
+}
 
 std::optional<std::string> Files::readFile(const std::string& path, size_t maxBytes, ReadFailure* failure) {
     auto fail = [&](bool missing, std::string reason) -> std::optional<std::string> {
@@ -67,7 +65,8 @@ std::optional<std::string> Files::readFile(const std::string& path, size_t maxBy
     auto size = static_cast<uint64_t>(st.st_size);
     if (size > maxBytes) {
         ::close(fd);
-        log(LogLevel::Warning, "File too large, not read: %s", path.c_str());
+        // A caller that asks why reports it in its own words.
+        if (!failure) log(LogLevel::Warning, "File too large, not read: %s", path.c_str());
         return fail(false, "larger than " + std::to_string(maxBytes) + " bytes");
     }
     std::string data(static_cast<size_t>(size), '\0');
@@ -147,9 +146,7 @@ bool Files::createDirectory(const std::string& path) {
 
 bool Files::renameFile(const std::string& from, const std::string& to) {
     if (!mayChange(from) || !mayChange(to)) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    syncDirectory(parentOf(to));
-    return true;
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool Files::removeFile(const std::string& path) {

@@ -22,7 +22,7 @@ public:
     virtual ~Files() = default;
 
     // Whole file as bytes; nullopt when it cannot be read, and then `failure` (if given) says why.
-    // Refuses files above maxBytes.
+    // Refuses files above maxBytes (logged unless the caller asked why).
     virtual std::optional<std::string> readFile(const std::string& path, size_t maxBytes = 64u << 20,
                                                 ReadFailure* failure = nullptr);
     // The one way anything is written: a temporary file beside `path` created exclusively and never
@@ -33,11 +33,14 @@ public:
     virtual bool directoryExists(const std::string& path);
     // Creates the directory and missing parents; true when it exists afterwards.
     virtual bool createDirectory(const std::string& path);
-    // True on success; a missing source reports false and changes nothing. The directory is synced
-    // afterwards, so renames reach the disk in the order they were made.
+    // True on success; a missing source reports false and changes nothing.
     virtual bool renameFile(const std::string& from, const std::string& to);
     virtual bool removeFile(const std::string& path);
     virtual std::vector<std::string> listDirectory(const std::string& path);
+
+    // Makes the renames and removals made in `dir` so far survive a power cut (a write syncs its own).
+    // Where directories cannot be opened (the browser's file system) there is nothing to sync.
+    void syncDirectory(const std::string& dir);
 
     // Removes the temporary files ("*.tmp", files or links, never directories) that writes cut short
     // by a crash left in `dir` and its subdirectories; call only while owning the folder.

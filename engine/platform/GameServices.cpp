@@ -2,43 +2,88 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/platform/JsonFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace eng {
 namespace {
 
 constexpr size_t kMaxLeaderboardFileBytes = 1u << 20;
+// An object of arrays of scores: anything nested deeper is not a leaderboard file.
+constexpr int kLeaderboardDepth = 2;
 
 std::string leaderboardPath() {
     return files().writablePath() + kLeaderboardFileName;
 }
 
-// The stored leaderboards; an unreadable file is moved aside rather than written over, so nothing a
-// player earned is destroyed by a later submission.
-nlohmann::json readLeaderboards() {
-    std::string path = leaderboardPath();
-    if (!files().fileExists(path)) return nlohmann::json::object();
-    auto text = files().readFile(path, kMaxLeaderboardFileBytes);
-    nlohmann::json data = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    if (!data.is_object()) {
-        log(LogLevel::Warning, "Unreadable leaderboard file %s, moved aside", path.c_str());
-        files().renameFile(path, path + ".bad");
-        return nlohmann::json::object();
-    }
-    return data;
-}
-
 std::vector<int> scoresOf(const nlohmann::json& value) {
     std::vector<int> out;
-    if (!value.is_array()) return out;
     for (const auto& entry : value)
-        if (entry.is_number_integer()) out.push_back(entry.get<int>());
+        if (entry.is_number_integer() && entry.get<int64_t>() >= 0 && entry.get<int64_t>() <= INT32_MAX)
+            out.push_back(entry.get<int>());
     std::sort(out.begin(), out.end(), std::greater<>());
     if (out.size() > LocalGameServices::kKeptScores) out.resize(LocalGameServices::kKeptScores);
     return out;
+}
+
+// The stored leaderboards as far as they make sense: entries that are not lists of scores are left
+// out (and counted in `skipped`), so what is written back is never more than what is kept.
+struct StoredBoards {
+    JsonFile file;
+    std::map<std::string, std::vector<int>> boards;
+    size_t skipped = 0;
+    bool usable() const { return file.state == JsonFile::State::Missing || file.value.is_object(); }
+};
+
+StoredBoards readLeaderboards() {
+    StoredBoards out{readJsonFile(leaderboardPath(), kMaxLeaderboardFileBytes, kLeaderboardDepth), {}, 0};
+    if (!out.usable()) return out;
+    for (const auto& [name, value] : out.file.value.items()) {
+        if (value.is_array())
+            out.boards[name] = scoresOf(value);
+        else
+            ++out.skipped;
+    }
+    return out;
+}
+
+// Adds a score to the file; false (logged) when it cannot. A damaged file is kept aside and the
+// leaderboards start again; one that cannot be read is left as it is and nothing is written.
+bool storeScore(const std::string& leaderboard, int score) {
+    std::string path = leaderboardPath();
+    StoredBoards stored = readLeaderboards();
+    if (stored.file.state == JsonFile::State::Unreadable) {
+        log(LogLevel::Warning, "Cannot read leaderboard file %s (%s); score not recorded", path.c_str(),
+            stored.file.reason.c_str());
+        return false;
+    }
+    if (!stored.usable()) {
+        if (!keepAsCorrupt(path)) {
+            log(LogLevel::Warning, "Damaged leaderboard file %s could not be moved aside; score not recorded",
+                path.c_str());
+            return false;
+        }
+        log(LogLevel::Warning, "Damaged leaderboard file %s, kept as %s.corrupt", path.c_str(), path.c_str());
+    } else if (stored.skipped) {
+        log(LogLevel::Warning, "Leaderboard file %s: dropped %zu entries that are not lists of scores",
+            path.c_str(), stored.skipped);
+    }
+    std::vector<int>& scores = stored.boards[leaderboard];
+    scores.push_back(score);
+    std::sort(scores.begin(), scores.end(), std::greater<>());
+    if (scores.size() > LocalGameServices::kKeptScores) scores.resize(LocalGameServices::kKeptScores);
+    nlohmann::json data = nlohmann::json::object();
+    for (const auto& [name, list] : stored.boards)
+        data[name] = list;
+    if (files().writeFileAtomic(path, jsonText(data))) return true;
+    log(LogLevel::Warning, "Could not write %s: %s", path.c_str(), std::strerror(errno));
+    return false;
 }
 
 } // namespace
@@ -95,18 +140,7 @@ void LocalGameServices::showAllLeaderboards() {
 
 void LocalGameServices::submitScore(const std::string& leaderboard, int score) {
     auto listener = _listener;
-    bool ok = _signedIn && !leaderboard.empty() && score >= 0;
-    if (ok) {
-        nlohmann::json data = readLeaderboards();
-        std::vector<int> scores =
-            data.contains(leaderboard) ? scoresOf(data[leaderboard]) : std::vector<int>();
-        scores.push_back(score);
-        std::sort(scores.begin(), scores.end(), std::greater<>());
-        if (scores.size() > kKeptScores) scores.resize(kKeptScores);
-        data[leaderboard] = scores;
-        ok = files().writeFileAtomic(leaderboardPath(), data.dump(2) + "\n");
-        if (!ok) log(LogLevel::Warning, "Could not write %s", leaderboardPath().c_str());
-    }
+    bool ok = _signedIn && !leaderboard.empty() && score >= 0 && storeScore(leaderboard, score);
     if (!listener) return;
     if (ok)
         listener->onScoreSubmitted(score, leaderboard);
@@ -121,15 +155,7 @@ std::vector<int> LocalGameServices::scores(const std::string& leaderboard) const
 }
 
 std::map<std::string, std::vector<int>> LocalGameServices::allScores() const {
-    std::map<std::string, std::vector<int>> out;
-    std::string path = leaderboardPath();
-    auto text = files().fileExists(path) ? files().readFile(path, kMaxLeaderboardFileBytes) : std::nullopt;
-    if (!text) return out;
-    auto data = nlohmann::json::parse(*text, nullptr, false);
-    if (!data.is_object()) return out;
-    for (const auto& [name, value] : data.items())
-        if (value.is_array()) out[name] = scoresOf(value);
-    return out;
+    return readLeaderboards().boards;
 }
 
 namespace {

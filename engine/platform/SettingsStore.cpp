@@ -2,39 +2,132 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/platform/JsonFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace eng {
 
+bool SettingsStore::apply(const Changes& changes) {
+    bool ok = true;
+    for (const auto& [key, value] : changes)
+        ok = (value ? setInt(key, *value) : remove(key)) && ok;
+    return ok;
+}
+
 FileSettingsStore::FileSettingsStore(std::string path) : _path(std::move(path)) {}
 
+namespace {
+
+bool fitsInt(const nlohmann::json& v) {
+    if (!v.is_number_integer()) return false;
+    auto n = v.get<int64_t>();
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+}
+
+// "a, b, c and 4 more" for a log line that must stay one line whatever a file holds.
+std::string someNames(const std::vector<std::string>& names) {
+    constexpr size_t kShown = 5;
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i)
+        out += (i ? ", " : "") + names[i].substr(0, 40);
+    if (names.size() > kShown) out += " and " + std::to_string(names.size() - kShown) + " more";
+    return out;
+}
+
+} // namespace
+
+// Only a missing file means an empty store. A file that cannot be read turns saving off for the
+// whole data folder, since writing anything (this store, the gallery's pictures) on top of what we
+// could not see may destroy it. A damaged file is kept aside; entries of the wrong shape are dropped
+// or ignored, and reported.
 void FileSettingsStore::load() {
     if (_loaded) return;
     _loaded = true;
     _data = nlohmann::json::object();
     if (_path.empty()) return;
-    auto text = files().readFile(_path, 4u << 20);
-    if (!text) return; // no file yet: an empty store
-    auto parsed = nlohmann::json::parse(*text, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
-        _data = std::move(parsed);
+    JsonFile file = readJsonFile(_path, kMaxBytes, kMaxDepth);
+    switch (file.state) {
+    case JsonFile::State::Missing:
+        return;
+    case JsonFile::State::Unreadable:
+        _allLost = true;
+        files().setReadOnly(true);
+        log(LogLevel::Error, "Cannot read settings file %s (%s); running without saving", _path.c_str(),
+            file.reason.c_str());
+        return;
+    case JsonFile::State::Read:
+        if (file.value.is_object()) break;
+        [[fallthrough]];
+    case JsonFile::State::Damaged:
+        _allLost = true;
+        if (!keepAsCorrupt(_path)) {
+            files().setReadOnly(true);
+            log(LogLevel::Error,
+                "Settings file %s is corrupt and could not be moved aside; running without saving",
+                _path.c_str());
+            return;
+        }
+        log(LogLevel::Warning, "Settings file %s is corrupt; kept as %s.corrupt, starting empty",
+            _path.c_str(), _path.c_str());
         return;
     }
-    // Keep the damaged file for whoever wants to look at it, and start afresh.
-    _startedAfresh = true;
-    std::string aside = _path + ".corrupt";
-    files().removeFile(aside);
-    bool kept = files().renameFile(_path, aside);
-    log(LogLevel::Warning, "Settings file %s is corrupt; %s, starting empty", _path.c_str(),
-        kept ? ("kept as " + aside).c_str() : "could not move it aside");
+
+    std::vector<std::string> nested, odd;
+    for (auto it = file.value.begin(); it != file.value.end();) {
+        if (it->is_structured()) {
+            nested.push_back(it.key());
+            _dropped.insert(it.key());
+            it = file.value.erase(it);
+            continue;
+        }
+        if (!it->is_boolean() && !fitsInt(*it)) odd.push_back(it.key());
+        ++it;
+    }
+    _data = std::move(file.value);
+    if (!nested.empty()) {
+        // The store never writes nested values; keep the original for whoever wants to look at it.
+        files().writeFileAtomic(_path + ".corrupt", file.text);
+        log(LogLevel::Warning,
+            "Settings file %s: dropped %zu nested entries (%s), original kept as %s.corrupt", _path.c_str(),
+            nested.size(), someNames(nested).c_str(), _path.c_str());
+    }
+    if (!odd.empty())
+        log(LogLevel::Warning, "Settings file %s: ignoring %zu entries that are not integers or flags (%s)",
+            _path.c_str(), odd.size(), someNames(odd).c_str());
 }
 
 bool FileSettingsStore::save() {
     if (_path.empty()) return true;
-    if (files().writeFileAtomic(_path, _data.dump(2) + "\n")) return true;
-    log(LogLevel::Error, "Could not write settings file %s", _path.c_str());
+    // Saving is off and whoever turned it off has said so: no line for each write.
+    if (files().readOnly()) return false;
+    if (files().writeFileAtomic(_path, jsonText(_data))) return true;
+    log(LogLevel::Error, "Could not write settings file %s: %s", _path.c_str(), std::strerror(errno));
     return false;
+}
+
+bool FileSettingsStore::apply(const Changes& changes) {
+    load();
+    bool changed = false;
+    for (const auto& [key, value] : changes) {
+        if (value) {
+            _data[key] = *value;
+            changed = true;
+        } else {
+            changed = _data.erase(key) > 0 || changed;
+        }
+    }
+    return !changed || save();
+}
+
+bool FileSettingsStore::lost(const std::string& key) {
+    load();
+    if (_allLost || _dropped.count(key)) return true;
+    auto it = _data.find(key);
+    return it != _data.end() && !it->is_boolean() && !fitsInt(*it);
 }
 
 int FileSettingsStore::getInt(const std::string& key, int def) {
@@ -42,11 +135,7 @@ int FileSettingsStore::getInt(const std::string& key, int def) {
     auto it = _data.find(key);
     if (it == _data.end()) return def;
     if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-    if (it->is_number_integer()) {
-        auto v = it->get<int64_t>();
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            return static_cast<int>(v);
-    }
+    if (fitsInt(*it)) return it->get<int>();
     return def;
 }
 

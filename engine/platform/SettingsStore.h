@@ -1,11 +1,16 @@
 // The persistent key-value store of the game's options and scores: integers and booleans under text
 // keys. FileSettingsStore keeps one JSON file in the writable directory and rewrites it atomically on
-// every change, so a crash leaves the old or the new file, never half of one.
+// every change, so a crash leaves the old or the new file, never half of one. A file it cannot read
+// is never taken for an empty store: see FileSettingsStore::load.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace eng {
 
@@ -23,9 +28,17 @@ public:
     virtual bool contains(const std::string& key) = 0;
     // Deletes the key; true when the store was persisted (also when the key was absent).
     virtual bool remove(const std::string& key) = 0;
-    // True when the stored data could not be read and the store started empty, so that data kept
-    // elsewhere under its keys (pictures named by a score key) is not taken for orphaned.
-    virtual bool startedAfresh() { return false; }
+    // Integers set, or deleted where the value is nullopt, all persisted by one write; true when
+    // that write succeeded (or nothing changed).
+    using Changes = std::vector<std::pair<std::string, std::optional<int>>>;
+    virtual bool apply(const Changes& changes);
+    // True when a value stored under the key may exist but cannot be given: the file could not be
+    // read or was damaged, or the key's entry was dropped or holds neither an integer nor a boolean.
+    // Data kept elsewhere under such a key (a picture named by a score key) is not orphaned.
+    virtual bool lost(const std::string& key) {
+        (void)key;
+        return false;
+    }
 };
 
 class FileSettingsStore : public SettingsStore {
@@ -40,24 +53,29 @@ public:
     bool setBool(const std::string& key, bool value) override;
     bool contains(const std::string& key) override;
     bool remove(const std::string& key) override;
-    bool startedAfresh() override {
-        load();
-        return _startedAfresh;
-    }
+    bool apply(const Changes& changes) override;
+    bool lost(const std::string& key) override;
 
     const std::string& path() const { return _path; }
     // Forgets the memory copy; the next access reads the file again.
     void reload() { _loaded = false; }
+
+    // Values deeper than this refuse the whole file; the store itself writes only depth 1.
+    static constexpr int kMaxDepth = 8;
+    static constexpr size_t kMaxBytes = 4u << 20;
 
 private:
     void load();
     bool save();
 
     std::string _path;
-    // Entries of kinds we do not understand are kept as they are, so they survive a rewrite.
+    // Plain entries of kinds we do not understand are kept as they are, so they survive a rewrite.
     nlohmann::json _data = nlohmann::json::object();
     bool _loaded = false;
-    bool _startedAfresh = false;
+    // Every key is lost: the file was damaged or could not be read.
+    bool _allLost = false;
+    // Keys whose nested values were dropped when the file was read.
+    std::set<std::string> _dropped;
 };
 
 } // namespace eng

@@ -10,6 +10,7 @@
 #include "engine/platform/Graphics.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -271,6 +272,30 @@ TEST_F(GalleryRecords, FailedStagingNeverCostsAPicture) {
     EXPECT_EQ(settings().getInt(key(1), 0), 300);
     EXPECT_EQ(settings().getInt(key(2), 0), 120);
     EXPECT_EQ(pictureId(gallery->getRecords()[1]->getSnapShotPath()), 3);
+}
+
+// Scores of the wrong kind or range, or nested where a number belongs: those games' pictures are kept
+// beside their slots (and said so), wherever the slot lies, while the readable records are re-ranked.
+TEST_F(GalleryRecords, PicturesOfUnreadableScoresAreKept) {
+    std::ofstream(fullPath("settings.json")) << R"({"rank_record_1": 300, "rank_record_2": "abc",
+        "rank_record_3": 120, "rank_record_4": -5, "rank_record_5": 99999999999, "rank_record_6": [400],
+        "rank_record_7": 1.5, "TREE_SEEDS": 300})";
+    eng::platform().setSettings(std::make_unique<eng::FileSettingsStore>(fullPath("settings.json")));
+    for (int n = 1; n <= 7; ++n)
+        seed(n, 0, n);
+    gallery->initManager();
+
+    EXPECT_EQ(rankFiles(),
+              (std::set<std::string>{"rank_1.png", "rank_2.png", "rank_2.png.kept", "rank_4.png.kept",
+                                     "rank_5.png.kept", "rank_6.png.kept", "rank_7.png.kept"}));
+    for (int n : {2, 4, 5, 6, 7}) {
+        EXPECT_EQ(pictureId("rank/rank_" + std::to_string(n) + ".png.kept"), n) << n;
+        EXPECT_EQ(countLog("Score of gallery slot " + std::to_string(n) +
+                           " unreadable; snapshot kept as rank/rank_" + std::to_string(n) + ".png.kept"),
+                  1);
+    }
+    EXPECT_EQ(pictureId("rank/rank_2.png"), 3);
+    EXPECT_EQ(storedScores(), (std::map<int, int>{{1, 300}, {2, 120}}));
 }
 
 struct FullGalleryCase {

@@ -182,13 +182,52 @@ TEST_F(Services, LeaderboardsAskForSignInFirst) {
     EXPECT_TRUE(local->isSignedIn());
 }
 
-TEST_F(Services, UnreadableLeaderboardFileIsSetAsideNotOverwritten) {
-    eng::files().writeFileAtomic(leaderboardFile().string(), "{ not json");
+// A damaged file (not JSON, not an object, nested deeper than lists of scores, even far deeper than
+// the stack could follow) is set aside and the leaderboards start again, with a small file.
+TEST_F(Services, DamagedLeaderboardFileIsSetAsideNotOverwritten) {
+    const std::string damaged[] = {
+        "{ not json",
+        "[42]",
+        R"({"leaderboard.basic": [[500]]})",
+        R"({"x": )" + std::string(400000, '[') + std::string(400000, ']') + "}",
+    };
+    manager->connectGame();
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 40));
+        std::filesystem::remove(leaderboardFile().string() + ".corrupt");
+        eng::files().writeFileAtomic(leaderboardFile().string(), text);
+        logLines.clear();
+        manager->submitScore(kLeaderboardBasic, 42);
+
+        EXPECT_EQ(local->scores(kLeaderboardBasic), std::vector<int>{42});
+        EXPECT_EQ(*eng::files().readFile(leaderboardFile().string() + ".corrupt"), text);
+        EXPECT_LT(std::filesystem::file_size(leaderboardFile()), 60u);
+        EXPECT_EQ(linesContaining("Damaged leaderboard file").size(), 1u);
+    }
+}
+
+// What is kept of a file is the lists of scores; anything else is dropped, so that a write never
+// carries more than the kept scores.
+TEST_F(Services, OnlyListsOfScoresAreWrittenBack) {
+    std::string junk = R"({"leaderboard.basic": [7, "x", 5, 1.5, -3], "other": "y", "big": )" +
+                       nlohmann::json(std::string(50000, 'z')).dump() + "}";
+    eng::files().writeFileAtomic(leaderboardFile().string(), junk);
     manager->connectGame();
     manager->submitScore(kLeaderboardBasic, 42);
+    EXPECT_EQ(local->scores(kLeaderboardBasic), (std::vector<int>{42, 7, 5}));
+    auto stored = nlohmann::json::parse(*eng::files().readFile(leaderboardFile().string()));
+    EXPECT_EQ(stored, nlohmann::json::parse(R"({"leaderboard.basic": [42, 7, 5]})"));
+    EXPECT_EQ(linesContaining("dropped 2 entries that are not lists of scores").size(), 1u);
+}
 
-    EXPECT_EQ(local->scores(kLeaderboardBasic), std::vector<int>{42});
-    EXPECT_EQ(*eng::files().readFile(leaderboardFile().string() + ".bad"), "{ not json");
+// A file that is there but cannot be read is left as it is: the score is not recorded.
+TEST_F(Services, LeaderboardFileThatCannotBeReadIsLeftAlone) {
+    std::filesystem::create_directories(leaderboardFile() / "inside");
+    manager->connectGame();
+    manager->submitScore(kLeaderboardBasic, 42);
+    EXPECT_TRUE(std::filesystem::is_directory(leaderboardFile() / "inside"));
+    EXPECT_EQ(countLog("Could not submit score(42) to leaderboard : leaderboard.basic"), 1);
+    EXPECT_EQ(linesContaining("Cannot read leaderboard file").size(), 1u);
 }
 
 TEST_F(Services, FailedWriteIsNotReportedAsSubmitted) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -25,40 +26,40 @@ namespace {
 struct Crash {};
 
 // Counts every change to files (the settings store writes through it too) and crashes at a chosen
-// one. With torn writes the crashing write leaves half its temporary file behind, as a write that was
-// never synced would.
+// one, or makes it fail as a full disk, a denied permission or a failing device would. With torn
+// writes the crashing write leaves half its temporary file behind, as a write never synced would.
 class FaultFiles : public eng::Files {
 public:
     bool writeFileAtomic(const std::string& path, const std::string& data) override {
         if (crashDue() && tornWrites)
             std::ofstream(path + ".tmp", std::ios::binary) << data.substr(0, data.size() / 2);
-        tick();
+        if (tick()) return false;
         if (settingsReadOnly && path.ends_with("settings.json")) return false;
         return Files::writeFileAtomic(path, data);
     }
     bool renameFile(const std::string& from, const std::string& to) override {
-        tick();
-        return Files::renameFile(from, to);
+        return !tick() && Files::renameFile(from, to);
     }
-    bool removeFile(const std::string& path) override {
-        tick();
-        return Files::removeFile(path);
-    }
-    bool createDirectory(const std::string& path) override {
-        tick();
-        return Files::createDirectory(path);
-    }
+    bool removeFile(const std::string& path) override { return !tick() && Files::removeFile(path); }
+    bool createDirectory(const std::string& path) override { return !tick() && Files::createDirectory(path); }
 
     int crashAt = -1; // index of the operation that crashes; -1: none
     bool tornWrites = false;
     bool settingsReadOnly = false; // writes of the settings file fail (without a crash)
+    int failAt = -1;               // index of the first operation that fails with `failErrno`; -1: none
+    bool failOnward = false;       // every operation from failAt on fails (a disk that stays full)
+    int failErrno = ENOSPC;
     int ops = 0;
 
 private:
     bool crashDue() const { return crashAt >= 0 && ops >= crashAt; }
-    void tick() {
+    // Counts the operation; true when it is to fail.
+    bool tick() {
         if (crashDue()) throw Crash{};
+        bool fail = failAt >= 0 && (ops == failAt || (failOnward && ops > failAt));
         ++ops;
+        if (fail) errno = failErrno;
+        return fail;
     }
 };
 
@@ -316,4 +317,126 @@ TEST_F(GalleryCrash, SurvivesSigkillWhileRecording) {
     }
     EXPECT_EQ(kills, 25);
     EXPECT_FALSE(previous.empty());
+}
+
+namespace {
+
+// True when `found` is the best 15 of the stored games and some of the games played.
+bool bestOfStoredAndSome(const Games& found, const Games& stored, const Games& played) {
+    for (unsigned mask = 0; mask < (1u << played.size()); ++mask) {
+        Games all = stored;
+        for (size_t i = 0; i < played.size(); ++i)
+            if (mask & (1u << i)) all.push_back(played[i]);
+        if (best(all) == found) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct FailureCase {
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::pair<int, int>> stored; // slot, score
+    int newScore;                            // 0: the failure hits the re-ranking at start-up
+    bool onward = false;                     // the disk stays full once the failure happened
+};
+
+class GalleryFailureAtEveryStep : public GalleryCrash, public testing::WithParamInterface<FailureCase> {
+protected:
+    void record(int score) {
+        graphics->score = score;
+        gallery->updateRecord(score, city.get());
+    }
+
+    // One session whose files fail from operation `failAt` of its first re-ranking on (-1: never),
+    // then three more games and a visit to the gallery; returns the operations of that re-ranking.
+    int session(int failAt, int error) {
+        const FailureCase& c = GetParam();
+        store(c.stored);
+        if (c.newScore) restart();
+        auto f = std::make_unique<FaultFiles>();
+        FaultFiles* faults = f.get();
+        eng::setFiles(std::move(f));
+        eng::platform().setSettings(std::make_unique<eng::FileSettingsStore>(settingsPath()));
+        faults->failAt = failAt;
+        faults->failOnward = c.onward;
+        faults->failErrno = error;
+        if (c.newScore)
+            record(c.newScore);
+        else
+            gallery->initManager();
+        int ops = faults->ops;
+        for (int score : kLater)
+            record(score);
+        gallery->refreshSavedData();
+        // Whatever the files went through, every record in memory shows its own picture, or none.
+        for (const auto& r : gallery->getRecords()) {
+            auto data = eng::files().readFile((dataDir() / r->getSnapShotPath()).string());
+            auto img = data ? eng::decodeImage(*data, "snapshot") : std::nullopt;
+            if (img) {
+                EXPECT_EQ(img->at(0, 0)[0] | img->at(0, 0)[1] << 8, r->getScore()) << r->getSnapShotPath();
+            }
+        }
+        return ops;
+    }
+
+    static constexpr int kLater[] = {5000, 2, 777};
+};
+
+// A failed step of a re-ranking (a full disk, a denied permission, an I/O error) at each of its file
+// operations: nothing the session does afterwards puts a picture where a record on disk still owns
+// one, and a restart pairs every picture with its own score.
+TEST_P(GalleryFailureAtEveryStep, NoPictureEverShowsAnotherGamesScore) {
+    const FailureCase& c = GetParam();
+    Games stored, played(std::begin(kLater), std::end(kLater));
+    for (auto& s : c.stored)
+        stored.push_back(s.second);
+    if (c.newScore) played.push_back(c.newScore);
+
+    const int total = session(-1, 0);
+    ASSERT_GT(total, 0);
+    const int errors[] = {ENOSPC, EACCES, EIO};
+    for (int k = 0; k < total; ++k) {
+        int error = errors[k % 3];
+        SCOPED_TRACE("failure (" + std::string(std::strerror(error)) + ") at operation " + std::to_string(k) +
+                     " of " + std::to_string(total));
+        logLines.clear();
+        session(k, error);
+        restart();
+        Games found = loaded();
+        EXPECT_TRUE(bestOfStoredAndSome(found, stored, played)) << "found " << testing::PrintToString(found);
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GalleryFailure, GalleryFailureAtEveryStep,
+    testing::Values(FailureCase{"NewGameInTheMiddle", {{1, 300}, {2, 200}, {3, 100}}, 150},
+                    FailureCase{"FullGalleryNewBest", fullGallery(), 5000},
+                    FailureCase{"FullGalleryDiskStaysFull", fullGallery(), 750, true},
+                    FailureCase{"GapsClosedAtStartUp", {{1, 100}, {3, 500}, {4, 50}, {9, 70}}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A directory in the place of the journal's temporary file: no journal can be written, so the first
+// game is not ranked, and the games after it must not be saved over the fifteenth record's picture.
+TEST_F(GalleryCrash, AJournalThatCannotBeWrittenStopsRecordingForTheSession) {
+    auto stored = fullGallery();
+    store(stored);
+    restart();
+    std::filesystem::create_directory(dataDir() / "rank" / "rerank.json.tmp");
+    for (int score : {5000, 900, 50}) {
+        graphics->score = score;
+        gallery->updateRecord(score, city.get());
+    }
+    EXPECT_EQ(
+        std::count_if(logLines.begin(), logLines.end(),
+                      [](auto& l) { return l.find("no more games are recorded this session") != l.npos; }),
+        1);
+    std::filesystem::remove(dataDir() / "rank" / "rerank.json.tmp");
+    restart();
+    Games without;
+    for (auto& s : stored)
+        without.push_back(s.second);
+    EXPECT_EQ(loaded(), without);
 }

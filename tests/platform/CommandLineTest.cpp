@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace eng;
 
@@ -162,8 +165,11 @@ TEST_F(ProgramTest, DataDirectoryIsPrivateAndMustBeUsable) {
     ASSERT_EQ(r.code, 0) << r.err;
     for (const char* d : {"xdg", "xdg/share", "xdg/share/slidetown"})
         EXPECT_EQ(fs::status(dir.file(d)).permissions() & fs::perms::all, fs::perms::owner_all) << d;
-    // Nothing is left behind by the check that the directory takes files.
-    EXPECT_TRUE(fs::is_empty(dir.file("xdg/share/slidetown")));
+    // Nothing is left behind by the check that the directory takes files; the lock file stays.
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(dir.file("xdg/share/slidetown")))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"lock"});
 
     // A directory that cannot be made stops the program before it starts, with one clear line.
     std::ofstream(dir.file("plain.txt")) << "x";
@@ -182,6 +188,55 @@ TEST_F(ProgramTest, DataDirectoryIsPrivateAndMustBeUsable) {
         EXPECT_EQ(r.code, 2) << r.err;
         fs::permissions(dir.file("locked"), fs::perms::owner_all);
     }
+}
+
+// One game at a time per data directory: while another process holds the lock, a second game says who
+// in one line and stops before it touches anything; once the holder is gone (however it ended) the
+// lock is free. A directory open to others is made private, and temporary files a crash left go.
+TEST_F(ProgramTest, DataDirectoryHasOneOwnerAndStartsClean) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("data/rank"));
+    fs::permissions(dir.file("data"), fs::perms::all);
+    std::ofstream(dir.file("data/settings.json")) << R"({"TREE_SEEDS": 5})";
+    std::ofstream(dir.file("data/settings.json.tmp")) << "half";
+    std::ofstream(dir.file("data/rank/rank_1.png.tmp")) << "half";
+
+    int holder[2];
+    ASSERT_EQ(::pipe(holder), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another game: holds the lock until the test closes the pipe.
+        int fd = ::open(dir.file("data/lock").c_str(), O_RDWR | O_CREAT, 0600);
+        ::flock(fd, LOCK_EX);
+        (void)!::write(fd, "4242\n", 5);
+        ::close(holder[1]);
+        char c;
+        (void)!::read(holder[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(holder[0]);
+    for (int i = 0; i < 500 && files().readFile(dir.file("data/lock")) != "4242\n"; ++i)
+        ::usleep(10000);
+    auto r = run("--headless --frames 2 --data-dir data");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err,
+              "slidetown_demo: the data directory 'data' is in use: another Slidetown (process 4242) is "
+              "using it; only one game at a time can use it\n");
+    EXPECT_TRUE(fs::exists(dir.file("data/settings.json.tmp")));
+    EXPECT_EQ(fs::status(dir.file("data")).permissions() & fs::perms::all, fs::perms::all);
+
+    ::close(holder[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    r = run("--headless --frames 2 --data-dir data");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("was writable by other users (mode 0777); made private (0700)"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(fs::status(dir.file("data")).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(dir.file("data/settings.json.tmp")));
+    EXPECT_FALSE(fs::exists(dir.file("data/rank/rank_1.png.tmp")));
+    EXPECT_EQ(files().readFile(dir.file("data/settings.json")), R"({"TREE_SEEDS": 5})");
 }
 
 TEST_F(ProgramTest, HeadlessScriptWritesScreenshotsAndStateReports) {

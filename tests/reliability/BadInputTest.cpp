@@ -4,6 +4,7 @@
 // settings and gallery.
 
 #include "BlockButton.h"
+#include "GameConstants.h"
 #include "LayerBase.h"
 #include "StartButton.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,8 +102,8 @@ public:
 
     int run(const std::string& script, const std::string& args) {
         put(_root / "script.txt", script);
-        std::string cmd = "cd '" + _root.string() +
-                          "' && ./slidetown --headless --data-dir data --script script.txt " + args +
+        std::string cmd = "cd '" + _root.string() + "' && " + _runAs +
+                          "./slidetown --headless --data-dir data --script script.txt " + args +
                           " >>log.txt 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -111,10 +113,18 @@ public:
         return j.is_discarded() ? json::object() : j;
     }
     std::string log() const { return readAll(_root / "log.txt"); }
+    // Later runs are a player's, for whom permissions hold (root reads any file): as root, the
+    // install becomes nobody's and the game runs as nobody.
+    void runAsPlayer() {
+        if (::geteuid() != 0) return;
+        std::system(("chown -R 65534:65534 '" + _root.string() + "'").c_str());
+        _runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
 
 private:
     fs::path _root;
     json _settings;
+    std::string _runAs;
 };
 
 std::string tapOf(const json& dump, int screen, int id) {
@@ -131,6 +141,8 @@ struct BadInput {
     std::function<void(DamagedInstall&)> damage;
     const char* logs; // a line the game must write about it (a regular expression)
     const char* args = "--size 1080x1920";
+    // The settings file is there but cannot be read: the game runs without saving and changes nothing.
+    bool unreadable = false;
 };
 
 class BadInputSurvived : public testing::TestWithParam<BadInput> {};
@@ -176,8 +188,8 @@ TEST_P(BadInputSurvived, GameStartsLogsPlaysAndKeepsTheData) {
     script += "at 13.5 dump game.json\nat 13.6 quit\n";
     ASSERT_EQ(install.run(script, args), 0) << install.log();
 
-    bool scoresLost = damaged["settings.json"] != before["settings.json"];
-    EXPECT_EQ(install.dump("gallery.json").value("gallery", 0), scoresLost ? 0 : 2);
+    bool scoresLost = damaged["settings.json"] != before["settings.json"] && !c.unreadable;
+    EXPECT_EQ(install.dump("gallery.json").value("gallery", 0), scoresLost || c.unreadable ? 0 : 2);
     json game = install.dump("game.json");
     EXPECT_EQ(game.value("state", -1), 1) << install.log();
     EXPECT_GE(game["board"]["tiles"].size(), 2u) << game.dump();
@@ -187,6 +199,12 @@ TEST_P(BadInputSurvived, GameStartsLogsPlaysAndKeepsTheData) {
 
     // What the damage left alone is still there, unchanged.
     auto after = dataFiles(install);
+    if (c.unreadable) {
+        EXPECT_EQ(after, damaged);
+        for (const char* name : {"settings.json.corrupt", "rank/rank_1.png.kept", "rank/rank_2.png.kept"})
+            EXPECT_FALSE(fs::exists(install.data() / name)) << name;
+        return;
+    }
     for (auto& [name, content] : before)
         if (damaged[name] == content && !scoresLost) {
             EXPECT_EQ(after[name], content) << name;
@@ -233,6 +251,36 @@ const BadInput kBadInputs[] = {
      "settings\\.json is corrupt"},
     {"SettingsEmpty", [](DamagedInstall& d) { DamagedInstall::put(d.data() / "settings.json", ""); },
      "settings\\.json is corrupt"},
+    {"SettingsNestedDeep",
+     [](DamagedInstall& d) {
+         std::string text = d.settings().dump();
+         text.pop_back();
+         DamagedInstall::put(d.data() / "settings.json",
+                             text + ", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+     },
+     "settings\\.json is corrupt"},
+    {"SettingsDirectory",
+     [](DamagedInstall& d) {
+         fs::remove(d.data() / "settings.json");
+         DamagedInstall::put(d.data() / "settings.json" / "inside", "x");
+     },
+     "Cannot read settings file .*settings\\.json \\(a directory is in its place\\); running without saving",
+     "--size 1080x1920", true},
+    {"SettingsTooLarge",
+     [](DamagedInstall& d) {
+         json big = d.settings();
+         big["pad"] = std::string(5u << 20, 'x');
+         DamagedInstall::put(d.data() / "settings.json", big.dump());
+     },
+     "Cannot read settings file .*settings\\.json \\(larger than .*\\); running without saving",
+     "--size 1080x1920", true},
+    {"SettingsNoPermission",
+     [](DamagedInstall& d) {
+         fs::permissions(d.data() / "settings.json", fs::perms::none);
+         d.runAsPlayer();
+     },
+     "Cannot read settings file .*settings\\.json \\(Permission denied\\); running without saving",
+     "--size 1080x1920", true},
     {"ResourcePictureTruncated",
      [](DamagedInstall& d) {
          std::string png = readAll(d.res() / "HDR/ui/frame_score.png");
@@ -286,6 +334,39 @@ TEST(BadInput, UnwritableDataDirectoryIsLeftAlone) {
     EXPECT_TRUE(code == 2 || code == 0) << install.log();
     EXPECT_TRUE(logHas(install.log(), "data directory")) << install.log();
     EXPECT_EQ(dataFiles(install), before);
+}
+
+// Two games on one data directory (a double launch from the desktop): the second says so and stops
+// before it touches anything; once the first is killed, the system has dropped its lock and the next
+// game starts.
+TEST(BadInput, ASecondGameOnTheSameDataDirectoryStops) {
+    DamagedInstall install("TwoGames");
+    auto before = dataFiles(install);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        if (::chdir(install.data().parent_path().c_str()) == 0 && std::freopen("/dev/null", "w", stderr))
+            ::execl("./slidetown", "slidetown", "--headless", "--data-dir", "data", "--frames", "100000000",
+                    static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string owner = std::to_string(first) + "\n";
+    for (int i = 0; i < 1000 && readAll(install.data() / "lock") != owner; ++i)
+        ::usleep(10000);
+    ASSERT_EQ(readAll(install.data() / "lock"), owner);
+
+    EXPECT_EQ(install.run("at 3 dump menu.json\nat 3.1 quit\n", "--size 320x480"), 2);
+    EXPECT_TRUE(logHas(install.log(), "the data directory 'data' is in use: another Slidetown \\(process " +
+                                          std::to_string(first) + "\\) is using it"))
+        << install.log();
+    EXPECT_FALSE(fs::exists(install.data().parent_path() / "menu.json"));
+    EXPECT_EQ(dataFiles(install), before);
+
+    ::kill(first, SIGKILL);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    EXPECT_EQ(install.run("at 3 dump menu.json\nat 3.1 quit\n", "--size 320x480"), 0) << install.log();
+    EXPECT_EQ(install.dump("menu.json").value("state", -1), GAMESTATE_MAIN);
 }
 
 // Crafted headers that made the picture decoder write past its tables or ask for gigabytes.

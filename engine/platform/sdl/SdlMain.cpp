@@ -13,6 +13,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Script.h"
 #include "engine/platform/StateReport.h"
+#include "engine/platform/sdl/DataFolder.h"
 #include "engine/platform/sdl/GlWindow.h"
 #include "engine/platform/sdl/SdlAudioEngine.h"
 #include "engine/platform/sdl/SdlHost.h"
@@ -23,15 +24,12 @@
 
 #include <SDL2/SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef SLIDETOWN_VERSION
 #define SLIDETOWN_VERSION "0"
@@ -78,37 +76,6 @@ std::string defaultDataDir() {
     if (xdg && *xdg == '/') return std::string(xdg) + "/slidetown";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.local/share/slidetown";
-}
-
-// Creates the directory, and any missing parents, private to the user.
-bool makePrivateDir(const fs::path& dir, std::string& error) {
-    std::error_code ec;
-    if (fs::is_directory(dir, ec)) return true;
-    if (fs::exists(dir, ec)) {
-        error = "it exists and is not a directory";
-        return false;
-    }
-    auto parent = dir.parent_path();
-    if (!parent.empty() && parent != dir && !makePrivateDir(parent, error)) return false;
-    if (::mkdir(dir.c_str(), 0700) == 0 || (errno == EEXIST && fs::is_directory(dir, ec))) return true;
-    error = std::strerror(errno);
-    return false;
-}
-
-// The game must be able to keep its settings and gallery: try a file, then remove it again.
-bool probeWritable(const fs::path& dir, std::string& error) {
-    fs::path probe = dir / (".write-test-" + std::to_string(::getpid()));
-    std::FILE* f = std::fopen(probe.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fputc('x', f) != EOF;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = std::strerror(errno);
-    std::error_code ec;
-    fs::remove(probe, ec);
-    return ok;
 }
 
 // The frame inside an area of the window. The game's layout is made for portrait phones from 3:4 to
@@ -433,8 +400,24 @@ int runMain(int argc, char** argv, Application& app) {
     }
     files().setResourceRoot(*resourceRoot);
     std::string dataDir = opt->dataDir.empty() ? defaultDataDir() : opt->dataDir;
-    // Without its data directory the game would lose every setting and finished city; refuse to start.
-    if (!makePrivateDir(dataDir, error) || !probeWritable(dataDir, error)) {
+    // Without its data directory the game would lose every setting and finished city, and two games
+    // on one directory would overwrite each other's records: refuse to start.
+    DataFolder folder;
+    switch (folder.open(dataDir, error)) {
+    case DataFolder::Outcome::Owned:
+        break;
+    case DataFolder::Outcome::InUse:
+        std::fprintf(stderr,
+                     "%s: the data directory '%s' is in use: %s; only one game at a time can use it\n",
+                     program.c_str(), dataDir.c_str(), error.c_str());
+        // Started from a desktop icon nobody reads stderr.
+        if (!opt->headless)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Slidetown",
+                                     "Slidetown is already running. Only one game at a time can keep its "
+                                     "saves in the same place.",
+                                     nullptr);
+        return 2;
+    case DataFolder::Outcome::Unusable:
         std::fprintf(stderr, "%s: cannot use the data directory '%s': %s (choose another with --data-dir)\n",
                      program.c_str(), dataDir.c_str(), error.c_str());
         return 2;

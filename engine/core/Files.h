@@ -3,6 +3,7 @@
 // implementation uses std::filesystem, which works the same on the desktop and in the browser.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,7 +74,8 @@ private:
     std::string _resourceRoot = ".";
     std::vector<std::string> _searchPaths;
     std::string _writablePath = "./";
-    bool _readOnly = false;
+    // Read by writes on the picture encoder's thread too.
+    std::atomic<bool> _readOnly = false;
 };
 
 // The process-wide instance; replace it (tests, fault injection) with setFiles.

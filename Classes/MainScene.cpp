@@ -192,7 +192,7 @@ void MainScene::onEvent(const std::string& name, const eng::Event& e) {
             if (auto* play = getPlayLayer()) play->spawnRewardItem(e.intValue());
     } else if (name == GAME_RESULT) {
         ScreenShotManager::getInstance()->updateRecord(ScoreManager::getInstance()->getCurScore(), e.node(),
-                                                       _game.id);
+                                                       _game.id, currentGameRecord());
     } else if (name == SHOW_MAIN) {
         showMainFlow();
     } else if (name == SHOW_GAME) {
@@ -502,6 +502,12 @@ std::vector<LayerBase*> MainScene::getLayers() const {
     for (LayerBase::LAYERTYPE type : kAllTypes)
         if (LayerBase* l = getLayer(type)) out.push_back(l);
     return out;
+}
+
+const rules::GameRecord* MainScene::currentGameRecord() const {
+    PlayLayer* play = getPlayLayer();
+    BoardNode* board = play ? play->getBoardNode() : nullptr;
+    return board ? &board->getGame().record() : nullptr;
 }
 
 PlayLayer* MainScene::getPlayLayer() const {

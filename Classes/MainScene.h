@@ -27,6 +27,10 @@ class LevelUpLayer;
 class GalleryLayer;
 class HelpLayer;
 
+namespace rules {
+struct GameRecord;
+}
+
 class MainScene : public eng::Node {
 public:
     static std::unique_ptr<MainScene> create();
@@ -80,6 +84,8 @@ private:
 
     void registerEvents();
     void onEvent(const std::string& name, const eng::Event& e);
+    // The record of the game on the board, or null without a board.
+    const rules::GameRecord* currentGameRecord() const;
     // Sizes a new screen to the visible area at the visible origin, replacing the old one of its kind.
     template <class T>
     T* addLayer(std::unique_ptr<T> layer, LayerBase::LAYERTYPE type, int z,
@@ -105,10 +111,10 @@ private:
     // The game on the board, from its start to the next menu: deferred work checks `id`, and its end
     // has to reach the gallery once.
     struct GameRun {
-        int id = 0;             // new for every game and every menu, unique in the process
-        bool finished = false;  // ended or cleared: it belongs in the gallery
-        bool cleared = false;   // its clear banner and screen have shown
-        bool kept = false;      // its gallery record holds what it is now
+        int id = 0;            // new for every game and every menu, unique in the process
+        bool finished = false; // ended or cleared: it belongs in the gallery
+        bool cleared = false;  // its clear banner and screen have shown
+        bool kept = false;     // its gallery record holds what it is now
     };
     void startRun();
 

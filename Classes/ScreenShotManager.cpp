@@ -28,6 +28,8 @@ constexpr int kHighestSlot = 20;
 constexpr const char* kRankDirectory = "rank";
 // Longest side of a snapshot, in pixels.
 constexpr float kMaxSnapshotSide = 2048;
+// Larger snapshot files are not read for their game record.
+constexpr size_t kMaxSnapshotBytes = 16u << 20;
 
 std::string fullPath(const std::string& name) {
     return eng::files().writablePath() + name;
@@ -71,7 +73,7 @@ void ScreenShotManager::refreshSavedData() {
     sortSavedData();
 }
 
-void ScreenShotManager::updateRecord(int score, eng::Node* node, int game) {
+void ScreenShotManager::updateRecord(int score, eng::Node* node, int game, const rules::GameRecord* record) {
     if (score < 1) return;
     // One picture at a time: the name chosen below must not be the one a queued picture waits for.
     eng::platform().worker().finish();
@@ -105,10 +107,13 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node, int game) {
         cleanSnapshotCache();
         return;
     }
+    eng::PngTexts texts;
+    if (record) texts.emplace_back(kGameRecordKeyword, rules::toJson(*record).dump());
     auto saved = std::make_shared<bool>(false);
-    eng::platform().worker().post(
-        [image = std::move(*picture), path = fullPath(name), saved] { *saved = eng::savePng(image, path); },
-        [this, saved, name, score, game] { addRecord(*saved, name, score, game); });
+    eng::platform().worker().post([image = std::move(*picture), path = fullPath(name),
+                                   texts = std::move(texts),
+                                   saved] { *saved = eng::savePng(image, path, texts); },
+                                  [this, saved, name, score, game] { addRecord(*saved, name, score, game); });
 }
 
 // The snapshot has the frame's pixels per design unit, as the player saw the city, within a size
@@ -153,6 +158,19 @@ RankData* ScreenShotManager::getData(int rank) const {
     for (const auto& record : _records)
         if (record->getRank() == rank) return record.get();
     return nullptr;
+}
+
+std::optional<rules::GameRecord> ScreenShotManager::getGameRecord(const RankData& record) const {
+    auto png = eng::files().readFile(fullPath(record.getSnapShotPath()), kMaxSnapshotBytes);
+    auto text = png ? eng::findPngText(*png, kGameRecordKeyword) : std::nullopt;
+    if (!text) return std::nullopt;
+    auto json = nlohmann::json::parse(*text, nullptr, false);
+    std::string error;
+    auto game = rules::recordFromJson(json, error);
+    if (!game)
+        eng::warnf("Gallery game record of %s unreadable : %s", record.getSnapShotPath().c_str(),
+                   error.c_str());
+    return game;
 }
 
 void ScreenShotManager::cleanSnapshotCache() {

@@ -4,8 +4,10 @@
 #include "RankData.h"
 
 #include "engine/platform/SettingsStore.h"
+#include "rules/GameRecord.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,11 @@ public:
     void refreshSavedData();
     // Records a finished game: renders the node to a snapshot and, once the picture is written,
     // re-ranks the gallery. `game` names the game (0: none); a later call for the same game replaces
-    // its record instead of adding another.
-    void updateRecord(int score, eng::Node* node, int game = 0);
+    // its record instead of adding another. The game's record, when given, is kept inside the
+    // snapshot file, so it follows the picture through every re-ranking.
+    void updateRecord(int score, eng::Node* node, int game = 0, const rules::GameRecord* record = nullptr);
+    // The game record kept in a record's snapshot; nullopt for pictures of older versions.
+    std::optional<rules::GameRecord> getGameRecord(const RankData& record) const;
     // Number of records, at most 10.
     int getCount() const;
     // The record of that rank, or null.
@@ -45,6 +50,8 @@ public:
     // All records, for tests and the state report.
     const std::vector<std::shared_ptr<RankData>>& getRecords() const { return _records; }
 
+    // Keyword of the snapshot's text chunk that holds the game record.
+    static constexpr const char* kGameRecordKeyword = "slidetown-game";
     // Name of the re-ranking journal under the writable directory.
     static constexpr const char* kJournalName = "rank/rerank.json";
 

@@ -17,6 +17,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -145,6 +146,81 @@ std::string encodePng(const Image& image, int compressionLevel) {
                                 image.width * 4))
         return {};
     return out;
+}
+
+namespace {
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr size_t kPngSignatureSize = 8;
+
+uint32_t crc32(std::string_view bytes) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes)
+        c = table[(c ^ b) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+uint32_t readBigEndian(std::string_view bytes, size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+void appendBigEndian(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+
+bool isPng(std::string_view png) {
+    return png.size() >= kPngSignatureSize && png.compare(0, kPngSignatureSize, kPngSignature) == 0;
+}
+
+} // namespace
+
+std::string addPngText(const std::string& png, const std::string& keyword, const std::string& text) {
+    // The header chunk is always first and 13 bytes long: length, type, data, CRC.
+    const size_t afterHeader = kPngSignatureSize + 4 + 4 + 13 + 4;
+    if (!isPng(png) || png.size() < afterHeader || png.compare(kPngSignatureSize + 4, 4, "IHDR") != 0)
+        return {};
+    if (keyword.empty() || keyword.size() > 79 || keyword.find('\0') != std::string::npos ||
+        text.find('\0') != std::string::npos || text.size() > (1u << 30))
+        return {};
+    std::string chunk = "tEXt" + keyword + '\0' + text;
+    std::string out = png.substr(0, afterHeader);
+    appendBigEndian(out, static_cast<uint32_t>(chunk.size() - 4));
+    out += chunk;
+    appendBigEndian(out, crc32(chunk));
+    out.append(png, afterHeader, std::string::npos);
+    return out;
+}
+
+std::optional<std::string> findPngText(std::string_view png, const std::string& keyword) {
+    if (!isPng(png)) return std::nullopt;
+    size_t at = kPngSignatureSize;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = readBigEndian(png, at);
+        if (length > png.size() - at - 12) return std::nullopt;
+        std::string_view type = png.substr(at + 4, 4);
+        std::string_view data = png.substr(at + 8, length);
+        if (type == "IDAT" || type == "IEND") return std::nullopt;
+        if (type == "tEXt" && readBigEndian(png, at + 8 + length) == crc32(png.substr(at + 4, length + 4)) &&
+            data.size() > keyword.size() && data.compare(0, keyword.size(), keyword) == 0 &&
+            data[keyword.size()] == '\0')
+            return std::string(data.substr(keyword.size() + 1));
+        at += 12 + length;
+    }
+    return std::nullopt;
 }
 
 } // namespace eng

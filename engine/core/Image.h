@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng {
@@ -38,5 +39,12 @@ std::optional<ImageSize> probeImage(const std::string& data, const std::string& 
 std::optional<Image> decodeImage(const std::string& data, const std::string& what);
 // Encodes as PNG; empty on failure. Level 1–9 trades size against speed.
 std::string encodePng(const Image& image, int compressionLevel = 6);
+
+// PNG data with a text chunk (keyword of 1–79 Latin-1 characters, text without NULs) placed right
+// after the header, so a reader finds it before the pixels; empty when `png` is not PNG data or the
+// keyword or text cannot be stored.
+std::string addPngText(const std::string& png, const std::string& keyword, const std::string& text);
+// The text of the first text chunk with that keyword ahead of the pixel data; nullopt if none.
+std::optional<std::string> findPngText(std::string_view png, const std::string& keyword);
 
 } // namespace eng

@@ -15,8 +15,10 @@ std::optional<Image> NullGraphics::renderNode(Node&, float) {
     return std::nullopt;
 }
 
-bool savePng(const Image& image, const std::string& path) {
+bool savePng(const Image& image, const std::string& path, const PngTexts& texts) {
     std::string png = encodePng(image);
+    for (const auto& [keyword, text] : texts)
+        png = addPngText(png, keyword, text);
     if (png.empty()) {
         log(LogLevel::Error, "Could not encode PNG %s", path.c_str());
         return false;

@@ -6,10 +6,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace eng {
 
 class Node;
+
+using PngTexts = std::vector<std::pair<std::string, std::string>>;
 
 class Graphics {
 public:
@@ -27,7 +31,7 @@ public:
     std::optional<Image> renderNode(Node& node, float scale) override;
 };
 
-// Encodes and writes atomically; false (logged) on failure.
-bool savePng(const Image& image, const std::string& path);
+// Encodes with the given text chunks (keyword → text) and writes atomically; false (logged) on failure.
+bool savePng(const Image& image, const std::string& path, const PngTexts& texts = {});
 
 } // namespace eng

@@ -354,3 +354,19 @@ INSTANTIATE_TEST_SUITE_P(GalleryRecords, GalleryRecordsFull,
                          testing::Values(FullGalleryCase{"Best", 2000}, FullGalleryCase{"Middle", 750},
                                          FullGalleryCase{"Worst", 50}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GalleryRecords, GameRecordTravelsWithItsPictureThroughTheRanking) {
+    seed(1, 300, 1); // a picture of an older version: no record inside
+    gallery->initManager();
+    rules::GameRecord low{.seed = 11, .moves = {rules::Direction::Up}, .score = 50, .highestTile = 4};
+    rules::GameRecord high{
+        .city = rules::CityKind::City, .seed = 12, .moves = {}, .score = 500, .highestTile = 64};
+    gallery->updateRecord(50, city.get(), 1, &low);
+    gallery->updateRecord(500, city.get(), 2, &high);
+    gallery->refreshSavedData();
+
+    ASSERT_EQ(gallery->getCount(), 3);
+    EXPECT_EQ(gallery->getGameRecord(*gallery->getData(1)), high);
+    EXPECT_FALSE(gallery->getGameRecord(*gallery->getData(2)));
+    EXPECT_EQ(gallery->getGameRecord(*gallery->getData(3)), low);
+}

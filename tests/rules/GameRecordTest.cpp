@@ -3,26 +3,15 @@
 
 #include "rules/GameRecord.h"
 #include "rules/Game.h"
+#include "rules/PlayerName.h"
+
+#include "support/PlayedGames.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
 using namespace rules;
-
-namespace {
-
-// A game played to its end (or `limit` moves) with directions from a seeded generator.
-Game playedGame(uint32_t seed, CityKind city = CityKind::Farm, size_t limit = 100000) {
-    Game g = Game::start(city, seed);
-    std::mt19937 pick(seed);
-    while (!g.isOver() && g.record().moves.size() < limit)
-        g.move(static_cast<Direction>(pick() % 4));
-    return g;
-}
-
-} // namespace
 
 TEST(SpawnStream, DrawsTheSameNumbersEverywhere) {
     // Records replay only while these stay as they are: a change here breaks every stored game.
@@ -186,4 +175,13 @@ TEST(Replay, AGameReplayedFromItsRecordGoesOnExactlyAsTheOriginal) {
         EXPECT_EQ(resumed.game.record(), whole.record());
         EXPECT_EQ(resumed.game.highestMerged(), whole.highestMerged());
     }
+}
+
+TEST(Names, PrintableOneToTwentyCharacters) {
+    for (const char* ok : {"a", "Alice", "플레이어", "Ünïcødé name", "x y", "12345678901234567890",
+                           "한국어이름은스무자까지입니다가나다라마바"})
+        EXPECT_TRUE(isPlayerName(ok)) << ok;
+    for (const char* bad : {"", " ", "trailing ", "123456789012345678901", "new\nline", "del\x7f",
+                            "\xe2\x80\xa8", "\xef\xbf\xbe", "\xff", "\xe2\x81\xa6iso"})
+        EXPECT_FALSE(isPlayerName(bad)) << bad;
 }

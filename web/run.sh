@@ -28,7 +28,10 @@ test)
     need_npm
     (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
     cd "$root/web"
-    node --test e2e/
+    # One file at a time: each starts a chromium of its own, and they would only slow each other down.
+    for f in e2e/*.test.mjs; do
+        node --test "$f"
+    done
     ;;
 serve)
     build

@@ -21,7 +21,8 @@ const kTypes = {
     '.txt': 'text/plain; charset=utf-8',
 };
 
-export function startServer(siteDir, port = 0) {
+// `onServed`, when given, hears of every response: {path, status, bytes}.
+export function startServer(siteDir, port = 0, onServed = null) {
     const root = resolve(siteDir);
     const server = createServer((req, res) => {
         let path;
@@ -53,6 +54,7 @@ export function startServer(siteDir, port = 0) {
             'Content-Length': st.size,
             'Cache-Control': 'no-cache',
         });
+        if (onServed) onServed({path, status: 200, bytes: req.method === 'HEAD' ? 0 : st.size});
         if (req.method === 'HEAD') res.end();
         else createReadStream(file).pipe(res);
     });

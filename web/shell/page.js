@@ -21,6 +21,16 @@
     if (params.get('verbose') === '1') args.push('--verbose');
 
     var loading = document.getElementById('loading');
+    var korean = lang ? lang === 'ko' : /^ko\b/i.test(navigator.language || '');
+    var texts = korean ? {
+        elsewhere: '슬라이드타운이 다른 탭에서 열려 있습니다. 저장된 기록은 그 탭에 있습니다.',
+        moved: '슬라이드타운을 다른 탭에서 이어서 하고 있습니다. 기록은 그 탭에 저장됩니다.',
+        playHere: '여기서 하기',
+    } : {
+        elsewhere: 'Slidetown is open in another tab, which keeps the saves.',
+        moved: 'Slidetown went on in another tab, which keeps the saves now.',
+        playHere: 'Play here',
+    };
     var hook = window.slidetown = {resourceSet: set, firstFrameTime: null};
     var Module = window.Module = {
         canvas: canvas,
@@ -34,12 +44,24 @@
             hook.firstFrameTime = Module.firstFrameTime;
             loading.className = 'gone';
         },
+        // One tab at a time owns the saves; the others say where they are and can take them over.
+        onStorageOwner: function (state) {
+            var notice = document.getElementById('elsewhere');
+            notice.className = state === 'elsewhere' || state === 'moved' ? 'shown' : '';
+            notice.querySelector('p').textContent = state === 'moved' ? texts.moved : texts.elsewhere;
+        },
     };
+    var playHere = document.getElementById('play-here');
+    playHere.textContent = texts.playHere;
+    playHere.addEventListener('click', function () {
+        if (Module.storageTakeOver) Module.storageTakeOver();
+    });
     hook.ready = function () { return !!Module._slidetown_state; };
     hook.state = function () { return JSON.parse(Module.UTF8ToString(Module._slidetown_state())); };
     hook.audioState = function () { return Module.audioState ? Module.audioState() : 'none'; };
     hook.storageIdle = function () { return Module.storageIdle ? Module.storageIdle() : false; };
     hook.storageSaves = function () { return Module.storageSaves ? Module.storageSaves() : 0; };
+    hook.storageOwner = function () { return Module.storageOwner || 'none'; };
 
     function load(src) {
         return new Promise(function (resolve, reject) {
@@ -68,10 +90,8 @@
     // one, the page starts again as soon as the game data is saved: best score and gallery are kept,
     // and a game in progress ends, as when the app is closed.
     canvas.addEventListener('webglcontextrestored', function () {
-        (function reloadWhenSaved() {
-            if (Module.storageIdle && !Module.storageIdle()) return setTimeout(reloadWhenSaved, 50);
-            location.reload();
-        })();
+        if (Module.storageWhenSaved) Module.storageWhenSaved(function () { location.reload(); });
+        else location.reload();
     });
 
     // Pinch, double-tap and the context menu would zoom or leave the game.

@@ -10,9 +10,10 @@ void slidetown_audio_stop(int id);
 void slidetown_audio_pause(int id);
 void slidetown_audio_resume(int id);
 void slidetown_audio_uncache(const char* url);
-// The writable directory: IDBFS mounted at `dir`, loaded before the game starts.
+// The writable directory: IDBFS mounted at `dir`, loaded before the game starts once this tab owns
+// the saves (slidetown_storage_loaded). A change is journaled at once and saved soon after.
 void slidetown_storage_mount(const char* dir);
-void slidetown_storage_schedule();
+void slidetown_storage_changed(const char* path);
 void slidetown_storage_save_now();
 // Host
 int slidetown_open_url(const char* url);

@@ -76,12 +76,16 @@ public:
     bool setUp();
     void frame();
     void storageLoaded() { _storageReady = true; }
+    // Another tab owns the saves now: this one stops for good (the page says so).
+    void storageLost();
     std::string stateJson() const {
         return buildStateReport(_frame, static_cast<double>(_frame) * kFrameTime).dump();
     }
     void backKey();
 
 private:
+    // Launched and still this tab's game: input reaches the stage.
+    bool live() const { return _launched && !_handedOver; }
     void syncCanvasSize();
     void launch();
     void draw();
@@ -111,6 +115,8 @@ private:
     bool _firstFrameDrawn = false;
     bool _quit = false;
     bool _background = false;
+    bool _handedOver = false;
+    bool _contextLost = false;
     int _pointer = -1; // 0 the mouse, 1 a finger
     long _finger = 0;
     double _last = 0, _pending = kFrameTime;
@@ -179,7 +185,7 @@ Vec2 Runner::toFrame(double cssX, double cssY) const {
 }
 
 void Runner::pointerDown(int id, Vec2 p) {
-    if (_pointer >= 0 || !_launched) return; // one touch at a time
+    if (_pointer >= 0 || !live()) return; // one touch at a time
     Stage& st = stage();
     st.touchBegan(id, st.frameToDesign(p));
     if (st.touchInProgress()) _pointer = id;
@@ -201,7 +207,7 @@ void Runner::pointerUp(int id, Vec2 p, bool cancelled) {
 }
 
 void Runner::setBackground(bool bg) {
-    if (bg == _background) return;
+    if (bg == _background || (_handedOver && !bg)) return;
     _background = bg;
     if (bg) {
         if (_pointer >= 0) {
@@ -273,7 +279,7 @@ EM_BOOL Runner::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
 EM_BOOL Runner::onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
     auto* r = static_cast<Runner*>(self);
     auto k = keyEventFromDom(*e);
-    if (!k || !r->_launched) return EM_FALSE;
+    if (!k || !r->live()) return EM_FALSE;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN)
         stage().keyPressed(*k);
     else
@@ -289,8 +295,10 @@ EM_BOOL Runner::onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void
 
 // Every picture on the GPU goes with the context. The page starts the game again once the browser
 // restores it (page.js); until then the game data is saved, so nothing recorded is lost.
-EM_BOOL Runner::onContextLost(int, const void*, void*) {
+EM_BOOL Runner::onContextLost(int, const void*, void* self) {
     log(LogLevel::Warning, "The WebGL context was lost");
+    // Nothing drawn from here on: the objects of the lost context would only fail in a restored one.
+    static_cast<Runner*>(self)->_contextLost = true;
     slidetown_storage_save_now();
     return EM_TRUE;
 }
@@ -311,8 +319,13 @@ void Runner::installInput() {
                                              reinterpret_cast<em_webgl_context_callback>(onContextLost));
 }
 
+void Runner::storageLost() {
+    setBackground(true);
+    _handedOver = true;
+}
+
 void Runner::backKey() {
-    if (!_launched) return;
+    if (!live()) return;
     KeyEvent e;
     e.key = Key::Back;
     stage().keyPressed(e);
@@ -340,6 +353,7 @@ void Runner::draw() {
 }
 
 void Runner::frame() {
+    if (_handedOver) return;
     syncCanvasSize();
     if (!_launched) {
         if (!_storageReady) return;
@@ -358,7 +372,7 @@ void Runner::frame() {
         ++_frame;
         ++steps;
     }
-    if (steps > 0) draw();
+    if (steps > 0 && !_contextLost) draw();
     if (stage().hasEnded() && !_quit) {
         // The quit question was confirmed: save, stop the loop, let the page take over.
         _quit = true;
@@ -414,6 +428,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void slidetown_storage_loaded(int ok) {
     if (!ok) eng::log(eng::LogLevel::Warning, "Game data could not be loaded; starting fresh");
     if (eng::gRunner) eng::gRunner->storageLoaded();
+}
+
+EMSCRIPTEN_KEEPALIVE void slidetown_storage_lost() {
+    if (eng::gRunner) eng::gRunner->storageLost();
 }
 
 // The state report (the same JSON as a script's dump), for the page and its tests.

@@ -26,7 +26,7 @@ void WebHost::shareText(const std::string& text) {
 
 void WebFiles::changed(const std::string& path) {
     const std::string& dir = writablePath();
-    if (path.compare(0, dir.size(), dir) == 0) slidetown_storage_schedule();
+    if (path.compare(0, dir.size(), dir) == 0) slidetown_storage_changed(path.c_str());
 }
 
 bool WebFiles::writeFileAtomic(const std::string& path, const std::string& data) {
@@ -44,7 +44,11 @@ bool WebFiles::createDirectory(const std::string& path) {
 
 bool WebFiles::renameFile(const std::string& from, const std::string& to) {
     bool ok = Files::renameFile(from, to);
-    if (ok) changed(to);
+    // The new name first: a page closed in between keeps both names rather than neither.
+    if (ok) {
+        changed(to);
+        changed(from);
+    }
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // The browser's host, file and game services: links open in a new tab, shared texts go to the
-// system share sheet (else the clipboard), every write under the writable directory is saved to
-// IndexedDB shortly after it happens, and the local leaderboards show as a page overlay.
+// system share sheet (else the clipboard), every write under the writable directory is journaled at
+// once and saved to IndexedDB shortly after it happens, and the local leaderboards show as a page
+// overlay.
 #pragma once
 
 #include "engine/core/Files.h"
@@ -18,8 +19,9 @@ public:
     void shareText(const std::string& text) override;
 };
 
-// Files whose writes under the writable directory schedule a save of that directory to IndexedDB
-// (debounced, so a settings rewrite or a gallery re-ranking is saved once). Files listed as
+// Files whose writes under the writable directory are journaled at once (so they survive a reload a
+// moment later) and schedule a save of that directory to IndexedDB (debounced, so a settings rewrite
+// or a gallery re-ranking is saved once). Files listed as
 // streamed exist on the server only (sounds fetched when played): look-ups find them, reads do not.
 class WebFiles : public Files {
 public:

@@ -129,8 +129,9 @@ mergeInto(LibraryManager.library, {
     $WebStorage: {
         lockName: 'slidetown-data',
         journalPrefix: 'slidetown-journal:',
-        // Bigger files go to IndexedDB only (the journal lives in localStorage's few megabytes).
-        journalLimit: 1 << 20,
+        // Bigger files go to IndexedDB only: the journal lives in localStorage's few megabytes (a gallery
+        // picture of a 3× phone is about 650 KB; a write the quota refuses also stops the journal).
+        journalLimit: 2 << 20,
         dir: '',
         owner: false,
         mounted: false,
@@ -364,6 +365,18 @@ mergeInto(LibraryManager.library, {
     slidetown_storage_mount__deps: ['$WebStorage', '$IDBFS'],
     slidetown_storage_mount: function(dirPtr) {
         WebStorage.dir = UTF8ToString(dirPtr);
+        // This file system's rename over an existing file leaves the replaced file in its name table,
+        // where it comes back once the new one is removed or renamed away: a deleted gallery journal
+        // would reappear with its old contents. Removing the target first keeps the table right (the
+        // files live in memory, so nothing can happen between the two steps).
+        var rename = FS.rename;
+        FS.rename = function(from, to) {
+            var target = FS.analyzePath(to);
+            if (target.exists && !FS.isDir(target.object.mode) && FS.analyzePath(from).exists &&
+                target.object !== FS.analyzePath(from).object)
+                FS.unlink(to);
+            return rename(from, to);
+        };
         Module['storageIdle'] = function() { return !WebStorage.timer && !WebStorage.busy; };
         Module['storageWhenSaved'] = WebStorage.whenSaved;
         Module['storageSaves'] = function() { return WebStorage.saves; };

@@ -1,7 +1,17 @@
 #pragma once
 
 // A fresh stage and platform for game tests: fake audio, settings in memory, an English device, a host
-// that records, a temporary writable directory, and every log line captured. Stepped at 1/60 s.
+// that records, a temporary writable directory, every log line captured, and every manager as a new
+// process has it, so that tests pass in any order. Stepped at 1/60 s.
+
+#include "AudioManager.h"
+#include "CityManager.h"
+#include "GameManager.h"
+#include "RewardManager.h"
+#include "ScoreManager.h"
+#include "ScreenShotManager.h"
+#include "ServiceManager.h"
+#include "StringManager.h"
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -50,6 +60,7 @@ protected:
         host = recordingHost.get();
         eng::platform().setHost(std::move(recordingHost));
 
+        resetManagers();
         logLines.clear();
         eng::setLogQuiet(true);
         eng::setLogSink([this](eng::LogLevel, const std::string& line) { logLines.push_back(line); });
@@ -61,6 +72,18 @@ protected:
         eng::Stage::reset();
         eng::platform().reset();
         std::filesystem::remove_all(dir);
+    }
+
+    // The singletons as they are before the launch sequence.
+    static void resetManagers() {
+        *AudioManager::getInstance() = AudioManager();
+        *CityManager::getInstance() = CityManager();
+        *GameManager::getInstance() = GameManager();
+        *RewardManager::getInstance() = RewardManager();
+        *ScoreManager::getInstance() = ScoreManager();
+        *ScreenShotManager::getInstance() = ScreenShotManager();
+        *ServiceManager::getInstance() = ServiceManager();
+        *StringManager::getInstance() = StringManager();
     }
 
     // Makes empty sound files so the game finds them (the fake engine plays nothing).

@@ -27,6 +27,9 @@ const char* fieldPicture(TileFieldType type) {
 
 float labelSize(int value, float h, bool badge) {
     float size = value > 1000 ? h * 0.3f : value > 100 ? h * 0.45f : h * 0.5f;
+    // Four digits fill the face; a longer number shrinks to the same width instead of running off it.
+    size_t digits = std::to_string(value).size();
+    if (digits > 4) size *= 4.0f / static_cast<float>(digits);
     return badge ? size * 0.7f : size;
 }
 
@@ -66,7 +69,10 @@ void TileFieldNode::removeFieldNode() {
 
 void TileFieldNode::createNumberNode(int value) {
     eng::Size cs = contentSize();
-    auto label = eng::Label::create(std::to_string(value), kFontBold, cs.height * 0.5f, cs);
+    // Play spawns 2 and 4 at the plain size; a tile made with a larger value (a board laid out or
+    // restored) takes that value's size at once, so long numbers fit from the start.
+    float size = value > 100 ? labelSize(value, cs.height, _type == TILEFIELD_LEVEL) : cs.height * 0.5f;
+    auto label = eng::Label::create(std::to_string(value), kFontBold, size, cs);
     label->setAnchorPoint({0.5f, 0.5f});
     label->setTextColor(getNumberColor(value));
     if (_type == TILEFIELD_LEVEL) {

@@ -1,6 +1,7 @@
 // A whole session, headless at 1080 × 1920 (the HDR set): start-up to the first drawn frame and to the
 // interactive menu split by stage, the idle menu's cost per frame, a full game with its peak memory,
-// and the end-of-game snapshot split into render, read-back and encode. See bench/README.md.
+// and the end-of-game snapshot split into render, read-back and encode, and the frames of the end of
+// a game with the encoding on the frame thread and on the worker. See bench/README.md.
 #include "BenchSupport.h"
 
 #include "AudioManager.h"
@@ -15,6 +16,7 @@
 #include "StringManager.h"
 
 #include "engine/core/TextureAtlas.h"
+#include "engine/platform/sdl/ThreadWorker.h"
 
 #include <ctime>
 
@@ -39,6 +41,45 @@ double frame(Game& game, Target& target, eng::DrawList& list, double* cpu = null
     if (cpu) *cpu = msSince(t0);
     glFinish();
     return msSince(t0);
+}
+
+// The end of a game as the frame loop runs it: the frame that hands over to the result screen
+// records the game (sendGameResult, as the main scene calls it). Inline, that frame also encodes the
+// picture and re-ranks the gallery; with the worker it renders and reads the picture back and hands
+// the encoding on, frames go on while it encodes, and the frame after it re-ranks.
+void endOfGame(Game& game, Target& target, eng::DrawList& list, bool worker) {
+    auto& p = eng::platform();
+    if (worker)
+        p.setWorker(std::make_unique<eng::ThreadWorker>(false));
+    else
+        p.setWorker(std::make_unique<eng::Worker>());
+    auto* gallery = ScreenShotManager::getInstance();
+    const size_t before = gallery->getRecords().size();
+    auto t0 = Clock::now();
+    game.board()->sendGameResult();
+    double handOver = msSince(t0) + frame(game, target, list);
+    double worst = 0, recording = 0;
+    int frames = 0;
+    auto e0 = Clock::now();
+    while (gallery->getRecords().size() == before && frames < 600) {
+        auto f0 = Clock::now();
+        p.worker().dispatchCompletions();
+        double dispatch = msSince(f0);
+        double ms = dispatch + frame(game, target, list);
+        ++frames;
+        if (gallery->getRecords().size() != before)
+            recording = ms;
+        else
+            worst = std::max(worst, ms);
+    }
+    if (!worker) {
+        std::printf("end of game, encoded on the frame thread: hand-over frame %.1f ms\n", handOver);
+    } else {
+        std::printf("end of game, encoded on the worker: hand-over frame %.1f ms, %d frames while it encodes "
+                    "(%.0f ms, slowest %.1f ms), recording frame %.1f ms\n",
+                    handOver, frames - 1, msSince(e0), worst, recording);
+    }
+    p.setWorker(std::make_unique<eng::Worker>());
 }
 
 } // namespace
@@ -191,9 +232,8 @@ int main() {
             }
             std::printf("\n");
         }
-        auto g0 = Clock::now();
-        game.board()->sendGameResult();
-        std::printf("game result (snapshot written, gallery re-ranked) %.1f ms\n", msSince(g0));
+        endOfGame(game, target, list, false);
+        endOfGame(game, target, list, true);
     }
     game.seconds(2);
     std::printf(

@@ -14,6 +14,8 @@
 #include "engine/core/Image.h"
 #include "engine/core/Texture.h"
 
+#include <tuple>
+
 namespace {
 
 class GalleryLayerTest : public GameFixture {
@@ -104,6 +106,24 @@ TEST_F(GalleryLayerTest, ReloadsOnOpeningAndOneGameHasNoArrows) {
     EXPECT_NEAR(g->getSnapShotNode()->boundingBox().size.width, g->getFrameNode()->boundingBox().size.width,
                 1e-3);
     EXPECT_FLOAT_EQ(g->getSnapShotNode()->scaleY(), g->getSnapShotNode()->scaleX());
+}
+
+// Pictures of one pixel per unit (earlier versions) and of the frame's density both fill the frame.
+TEST_F(GalleryLayerTest, OldAndSharpPicturesBothFillTheFrame) {
+    for (auto [slot, w, h] : {std::tuple{1, 263, 167}, std::tuple{2, 1050, 665}}) {
+        eng::platform().settings().setInt(kRankKeyPrefix + std::to_string(slot), 1000 - slot);
+        ASSERT_TRUE(
+            eng::files().writeFileAtomic(snapshotPath(slot), eng::encodePng(eng::Image::blank(w, h))));
+    }
+    GalleryLayer* g = open();
+    for (int page = 1; page <= 2; ++page) {
+        eng::Rect shown = g->getSnapShotNode()->boundingBox();
+        EXPECT_NEAR(shown.size.width, g->getFrameNode()->boundingBox().size.width, 1e-3) << page;
+        EXPECT_NEAR(shown.size.height / shown.size.width, page == 1 ? 167.0 / 263 : 665.0 / 1050, 1e-3)
+            << page;
+        g->nextPage();
+        steps(30);
+    }
 }
 
 TEST_F(GalleryLayerTest, ArrowsPageRoundWithACrossFade) {

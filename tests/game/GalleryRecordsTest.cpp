@@ -234,6 +234,27 @@ TEST_F(GalleryRecords, CountStopsAtTenButEveryRecordIsReachable) {
         EXPECT_EQ(gallery->getData(rank), nullptr) << rank;
 }
 
+// The picture has as many pixels per unit as the frame the player saw, up to 2048 on its long side.
+TEST_F(GalleryRecords, SnapshotTakesTheFramesPixelDensity) {
+    eng::stage().setDesignResolution({320, 480});
+    struct Case {
+        eng::Size frame, city;
+        float scale;
+    } cases[] = {
+        {{1080, 1920}, {263, 300}, 4.0f},   // HDR phone: four pixels per unit
+        {{360, 640}, {263, 300}, 4.0f / 3}, // a small window
+        {{320, 480}, {263, 300}, 1.0f},     // the design size itself
+        {{4320, 7680}, {263, 300}, 2048.0f / 300},
+    };
+    int score = 100;
+    for (const Case& c : cases) {
+        eng::stage().setFrameSize(c.frame);
+        city->setContentSize(c.city);
+        gallery->updateRecord(score += 10, city.get());
+        EXPECT_FLOAT_EQ(graphics->lastScale, c.scale) << c.frame.width;
+    }
+}
+
 TEST_F(GalleryRecords, FailedSnapshotChangesNothing) {
     seed(1, 300, 1);
     seed(2, 120, 2);

@@ -11,6 +11,7 @@
 #include "GameManager.h"
 #include "GameReport.h"
 #include "RewardManager.h"
+#include "ScoreManager.h"
 #include "ScreenShotManager.h"
 #include "ServiceManager.h"
 #include "StringManager.h"
@@ -44,9 +45,10 @@ double frame(Game& game, Target& target, eng::DrawList& list, double* cpu = null
 }
 
 // The end of a game as the frame loop runs it: the frame that hands over to the result screen
-// records the game (sendGameResult, as the main scene calls it). Inline, that frame also encodes the
-// picture and re-ranks the gallery; with the worker it renders and reads the picture back and hands
-// the encoding on, frames go on while it encodes, and the frame after it re-ranks.
+// records the game (the main scene's call on GAME_RESULT). Inline, that frame also encodes the picture
+// and re-ranks the gallery; with the worker it renders and reads the picture back and hands the
+// encoding on, frames go on while it encodes, and the frame after it re-ranks. The figures are the
+// frame thread's CPU time (before glFinish): what the recording adds to a frame.
 void endOfGame(Game& game, Target& target, eng::DrawList& list, bool worker) {
     auto& p = eng::platform();
     if (worker)
@@ -55,30 +57,34 @@ void endOfGame(Game& game, Target& target, eng::DrawList& list, bool worker) {
         p.setWorker(std::make_unique<eng::Worker>());
     auto* gallery = ScreenShotManager::getInstance();
     const size_t before = gallery->getRecords().size();
+    double cpu = 0;
     auto t0 = Clock::now();
-    game.board()->sendGameResult();
-    double handOver = msSince(t0) + frame(game, target, list);
-    double worst = 0, recording = 0;
+    gallery->updateRecord(ScoreManager::getInstance()->getCurScore() + 1, game.city());
+    double record = msSince(t0);
+    frame(game, target, list, &cpu);
+    double handOver = record + cpu, worst = 0, recording = 0;
     int frames = 0;
     auto e0 = Clock::now();
     while (gallery->getRecords().size() == before && frames < 600) {
         auto f0 = Clock::now();
         p.worker().dispatchCompletions();
         double dispatch = msSince(f0);
-        double ms = dispatch + frame(game, target, list);
+        frame(game, target, list, &cpu);
         ++frames;
         if (gallery->getRecords().size() != before)
-            recording = ms;
+            recording = dispatch + cpu;
         else
-            worst = std::max(worst, ms);
+            worst = std::max(worst, dispatch + cpu);
     }
-    if (!worker) {
-        std::printf("end of game, encoded on the frame thread: hand-over frame %.1f ms\n", handOver);
-    } else {
-        std::printf("end of game, encoded on the worker: hand-over frame %.1f ms, %d frames while it encodes "
-                    "(%.0f ms, slowest %.1f ms), recording frame %.1f ms\n",
-                    handOver, frames - 1, msSince(e0), worst, recording);
-    }
+    if (!worker)
+        std::printf(
+            "end of game, encoded on the frame thread: hand-over frame cpu %.1f ms (recording %.1f)\n",
+            handOver, record);
+    else
+        std::printf(
+            "end of game, encoded on the worker: hand-over frame cpu %.1f ms (recording %.1f), then %d "
+            "frames while it encodes (%.0f ms, slowest cpu %.1f ms), re-ranking frame cpu %.1f ms\n",
+            handOver, record, frames - 1, msSince(e0), worst, recording);
     p.setWorker(std::make_unique<eng::Worker>());
 }
 

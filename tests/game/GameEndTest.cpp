@@ -3,6 +3,7 @@
 
 #include "GameFixture.h"
 #include "LayerTestSupport.h"
+#include "MainSceneSupport.h"
 
 #include "BoardNode.h"
 #include "CityData.h"
@@ -95,23 +96,21 @@ protected:
         EXPECT_EQ(handOvers, before + 1);
         return n;
     }
+    // A game that scored 2048 and cleared, with its clear screen up.
+    GameClearLayer* reachClearScreen() {
+        startGame(2048);
+        board()->clearGame();
+        stepToHandOver();
+        steps(2);
+        return main->getGameClearLayer();
+    }
     void setTiles(std::initializer_list<std::tuple<int, int, int>> tiles) {
         board()->clearDropTileNodes();
         for (auto [x, y, v] : tiles)
             board()->spawnDropTile(x, y, v);
     }
-    void back() {
-        eng::KeyEvent k;
-        k.key = eng::Key::Back;
-        main->onKeyReleased(k);
-    }
-    void tap(const eng::Node* node) {
-        eng::Rect b = node->boundingBox();
-        eng::Touch t;
-        t.location = node->parent()->convertToWorldSpace({b.midX(), b.midY()});
-        ASSERT_TRUE(main->onTouchBegan(t));
-        main->onTouchEnded(t);
-    }
+    void back() { pressBack(main); }
+    void tap(const eng::Node* node) { tapNode(main, node); }
     void leave(Leave how) {
         if (how == Leave::Back) back();
         if (how == Leave::Home) board()->exitGame();
@@ -181,11 +180,7 @@ TEST_F(GameEndTest, WithoutTheBannerPictureLeavingAlsoCancelsItsTimer) {
 // record, and that record ends with the final score.
 TEST_F(GameEndTest, AContinuedGameClearsOnceAndKeepsOneRecordWithItsFinalScore) {
     launch(true);
-    startGame(2048);
-    board()->clearGame();
-    stepToHandOver();
-    steps(2);
-    ASSERT_NE(main->getGameClearLayer(), nullptr);
+    ASSERT_NE(reachClearScreen(), nullptr);
     ASSERT_EQ(records().size(), 1u);
     EXPECT_EQ(records()[0]->getScore(), 2048);
 
@@ -214,10 +209,7 @@ TEST_F(GameEndTest, AContinuedGameClearsOnceAndKeepsOneRecordWithItsFinalScore) 
 
 TEST_F(GameEndTest, AContinuedGameLeftDuringPlayUpdatesItsRecord) {
     launch(true);
-    startGame(2048);
-    board()->clearGame();
-    stepToHandOver();
-    steps(30);
+    ASSERT_NE(reachClearScreen(), nullptr);
     main->getGameClearLayer()->continueGame();
     steps(30);
     ScoreManager::getInstance()->increaseScore(64);

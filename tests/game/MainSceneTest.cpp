@@ -2,6 +2,7 @@
 // refusal of touches behind a displayed pop-up.
 
 #include "GameFixture.h"
+#include "MainSceneSupport.h"
 
 #include "BoardNode.h"
 #include "GameClearLayer.h"
@@ -34,19 +35,8 @@ protected:
         steps(2); // the play layer's show ends and the menu follows
     }
     void post(const char* name, eng::EventObject object = {}) { eng::stage().events().post(name, object); }
-    void back() {
-        eng::KeyEvent k;
-        k.key = eng::Key::Back;
-        main->onKeyReleased(k);
-    }
-    // Presses and releases at the centre of a node's box.
-    void tap(const eng::Node* node) {
-        eng::Rect b = node->boundingBox();
-        eng::Touch t;
-        t.location = node->parent()->convertToWorldSpace({b.midX(), b.midY()});
-        ASSERT_TRUE(main->onTouchBegan(t));
-        main->onTouchEnded(t);
-    }
+    void back() { pressBack(main); }
+    void tap(const eng::Node* node) { tapNode(main, node); }
     void startGame() {
         post(Events::SHOW_GAME);
         steps(2);

@@ -16,7 +16,11 @@ void StringManager::initManager() {
     bool korean = eng::platform().device().isKorean();
     std::string path = std::string(kLocalePath) + (korean ? "kr.xml" : "en.xml");
     _table.reset();
-    if (!eng::files().isResourceFile(path)) return;
+    if (!eng::files().isResourceFile(path)) {
+        // The screens will show their keys instead of texts; say why once.
+        eng::warnf("Could not found file : %s", path.c_str());
+        return;
+    }
     _table = eng::readPropertyList(path);
 }
 

@@ -158,9 +158,12 @@ TEST_F(StringManagerTest, LanguageChoosesTheFileAndMissingKeysLog) {
     EXPECT_EQ(countLog("Could not found string data : "), 1);
     EXPECT_EQ(sm->getString("empty"), "");
 
+    // A missing file leaves the keys in place of the texts, and says so once.
     std::filesystem::remove_all(dir / "res" / "locales");
     sm->initManager();
     EXPECT_EQ(sm->getString("button_ok"), "button_ok");
+    EXPECT_EQ(sm->getString("empty"), "empty");
+    EXPECT_EQ(countLog("Could not found file : res/locales/en.xml"), 1);
 }
 
 TEST_F(StringManagerTest, ShippedLocalesHoldTheSameKeys) {

@@ -229,6 +229,8 @@ const BadInput kBadInputs[] = {
          DamagedInstall::put(d.res() / "locales/en.xml", xml.substr(0, xml.size() / 2));
      },
      "Malformed property list .*en\\.xml"},
+    {"LocaleMissing", [](DamagedInstall& d) { fs::remove(d.res() / "locales/en.xml"); },
+     "warning.*Could not found file : res/locales/en\\.xml"},
     {"LocaleEmpty", [](DamagedInstall& d) { DamagedInstall::put(d.res() / "locales/en.xml", ""); },
      "en\\.xml has no top-level dict"},
     {"LocaleBinary",

@@ -10,6 +10,9 @@
 namespace eng {
 namespace {
 
+// A day of game time: a script asking for later times (or longer drags) would never end.
+constexpr double kMaxScriptTime = 24 * 60 * 60;
+
 bool toNumber(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -72,6 +75,7 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, std
         if (w[0] != "at") return fail("expected 'at TIME COMMAND', found '" + w[0] + "'");
         if (w.size() < 3) return fail("expected 'at TIME COMMAND'");
         if (!toNumber(w[1], e.time) || e.time < 0) return fail("bad time '" + w[1] + "'");
+        if (e.time > kMaxScriptTime) return fail("time " + w[1] + " is later than a day (86400 s)");
         const std::string& cmd = w[2];
         const size_t args = w.size() - 3;
         auto needArgs = [&](size_t n, const char* usage) {
@@ -97,6 +101,7 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, std
             double v[5];
             if (!needArgs(5, "drag X1 Y1 X2 Y2 DURATION") || !numbers(3, 5, v)) return std::nullopt;
             if (v[4] < 0) return fail("drag duration must not be negative");
+            if (v[4] > kMaxScriptTime) return fail("drag duration is longer than a day (86400 s)");
             e.kind = ScriptEvent::Kind::Drag;
             e.from = {static_cast<float>(v[0]), static_cast<float>(v[1])};
             e.to = {static_cast<float>(v[2]), static_cast<float>(v[3])};

@@ -80,6 +80,9 @@ TEST(ScriptParserTest, BadLinesNameTheirLineAndTheProblem) {
         {"at 1 screenshot", "line 1: usage: at T screenshot FILE.png"},
         {"at 1 quit now", "line 1: usage: at T quit"},
         {"at 1e400 quit", "line 1: bad time '1e400'"},
+        {"at 1e300 quit", "line 1: time 1e300 is later than a day (86400 s)"},
+        {"at 86400.5 quit", "line 1: time 86400.5 is later than a day"},
+        {"at 1 drag 1 2 3 4 1e9", "line 1: drag duration is longer than a day"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -47,6 +47,10 @@ public:
     static std::string getTempFileName(int n);
     static bool sortByScore(const std::shared_ptr<RankData>& a, const std::shared_ptr<RankData>& b);
 
+    // False once saving is off or a re-ranking step failed: until the next start, nothing on disk
+    // changes and no game is recorded, so no picture can be saved over one a record still owns.
+    bool isRecording() const;
+
     // All records, for tests and the state report.
     const std::vector<std::shared_ptr<RankData>>& getRecords() const { return _records; }
 
@@ -68,9 +72,6 @@ private:
     static float snapshotScale(const eng::Node& node);
     // Adds (or, for the last recorded game, updates) the record of a written picture and re-ranks.
     void addRecord(bool saved, const std::string& name, int score, int game);
-    // False once saving is off or a re-ranking step failed: until the next start, nothing on disk
-    // changes and no game is recorded, so no picture can be saved over one a record still owns.
-    bool isRecording() const;
     void stopRecording(const std::string& why);
     // True when a record other than `except` has that snapshot path.
     bool isHeldByRecord(const std::string& name, const RankData* except) const;

@@ -3,6 +3,10 @@
 #include "GameConstants.h"
 #include "LayerBase.h"
 #include "MainScene.h"
+#include "ScreenShotManager.h"
+
+#include "engine/core/Files.h"
+#include "engine/platform/Platform.h"
 
 #include <map>
 #include <set>
@@ -64,5 +68,50 @@ std::optional<std::string> Invariants::check(const json& report, MainScene* scen
          shownAtHome(scene->getLayer(LayerBase::LAYER_GAMECLEAR))) &&
         state != GAMESTATE_END)
         return "result screen shown in state " + std::to_string(state);
+    return checkGallery(report, scene);
+}
+
+// The gallery in memory is ranked, best first, within its 15 records; after every re-ranking each
+// record lies in the slot of its rank with its score under that slot's key; and a finished game
+// that ranks among the best is in it by the time its result screen is shown.
+std::optional<std::string> Invariants::checkGallery(const json& report, MainScene* scene) {
+    ScreenShotManager* gallery = ScreenShotManager::getInstance();
+    const auto& records = gallery->getRecords();
+    if (records.size() > 15) return "gallery holds " + std::to_string(records.size()) + " records";
+    std::vector<std::pair<int, std::string>> now;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const RankData& r = *records[i];
+        if (r.getRank() != static_cast<int>(i) + 1 || r.getScore() < 1 ||
+            (i > 0 && r.getScore() > records[i - 1]->getScore()))
+            return "gallery record " + std::to_string(i) + " has rank " + std::to_string(r.getRank()) +
+                   " and score " + std::to_string(r.getScore());
+        now.emplace_back(r.getScore(), r.getSnapShotPath());
+    }
+    if (now != _gallerySeen && gallery->isRecording()) {
+        for (size_t i = 0; i < now.size(); ++i) {
+            int slot = static_cast<int>(i) + 1;
+            if (now[i].second != ScreenShotManager::getSaveFileName(slot))
+                return "gallery record " + std::to_string(slot) + " shows " + now[i].second;
+            if (!eng::files().fileExists(eng::files().writablePath() + now[i].second))
+                return "gallery picture " + now[i].second + " is missing";
+            if (gallery->getSavedScore(slot) != now[i].first)
+                return "gallery slot " + std::to_string(slot) + " stores " +
+                       std::to_string(gallery->getSavedScore(slot)) + " for a record of " +
+                       std::to_string(now[i].first);
+        }
+    }
+    _gallerySeen = std::move(now);
+
+    bool result = shownAtHome(scene->getLayer(LayerBase::LAYER_GAMEOVER)) ||
+                  shownAtHome(scene->getLayer(LayerBase::LAYER_GAMECLEAR));
+    int score = report.value("score", 0);
+    if (result && !_resultShown && picturesRendered && gallery->isRecording() && score > 0 &&
+        (records.size() < 15 || score > records.back()->getScore())) {
+        bool found = false;
+        for (const auto& r : records)
+            found = found || r->getScore() == score;
+        if (!found) return "finished game of score " + std::to_string(score) + " is not in the gallery";
+    }
+    _resultShown = result;
     return std::nullopt;
 }

@@ -4,12 +4,20 @@
 // bots play whole games through the result screens, retry and the gallery while RSS is sampled.
 // After every frame the game's invariants are checked; a failure prints the seed and event index.
 //
-//   slidetown_monkey --events N [--seed S] [--runs R] [--data-dir DIR]
+//   slidetown_monkey --events N [--seed S] [--runs R] [--finish-every K] [--data-dir DIR]
 //   slidetown_monkey --bot random|greedy --games N [--seed S] [--data-dir DIR] [--snapshots 0]
+//
+// With --finish-every K the monkey, after every K events, plays the game on the board (or a new one)
+// to its end with random swipes, so that result screens, the gallery and its re-ranking are in what
+// its random input then meets.
 #include "AppDelegate.h"
 #include "Bots.h"
+#include "GameConstants.h"
 #include "Invariants.h"
+#include "LayerBase.h"
 #include "MainScene.h"
+#include "ScreenShotManager.h"
+#include "StartButton.h"
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -117,6 +125,7 @@ public:
         eng::stage().setApplication(&_app);
         eng::stage().launch();
         _invariants.restart();
+        _invariants.picturesRendered = snapshots;
         _launched = true;
         _report = eng::buildStateReport(_frames, static_cast<double>(_frames) * kDt);
     }
@@ -258,11 +267,44 @@ int frontScreen(const json& report) {
     return 2;
 }
 
-int runMonkey(Harness& h, uint64_t seed, long events, int runs) {
+// One step towards the end of a game: start one from the menu, close what stands in front, swipe
+// while the board takes moves, wait through the end banner. False once a result screen is in front.
+bool finishStep(Harness& h, std::mt19937_64& rng, bool& ok) {
+    const json& r = h.report();
+    int state = r.value("state", 0), front = frontScreen(r);
+    if (front == LayerBase::LAYER_GAMEOVER || front == LayerBase::LAYER_GAMECLEAR) return false;
+    if (front == LayerBase::LAYER_LEVELUP) {
+        auto b = buttonOf(r, rng, front);
+        ok = b ? h.tap(*b) : h.frames(1);
+    } else if (front != LayerBase::LAYER_PLAY) {
+        // A screen takes the back key once it has come in, and is gone some frames later.
+        ok = h.frames(30) && h.key(eng::Key::Back) && h.frames(60);
+    } else if (state == GAMESTATE_MAIN) {
+        std::vector<eng::Vec2> starts;
+        for (const auto& b : r["buttons"])
+            if (b.value("screen", 0) == LayerBase::LAYER_PLAY &&
+                b.value("id", 0) >= StartButton::BUTTON_BASIC &&
+                b.value("id", 0) <= StartButton::BUTTON_SKYSCAPE)
+                starts.push_back({b["tap"][0].get<float>(), b["tap"][1].get<float>()});
+        ok = starts.empty() ? h.frames(10)
+                            : h.tap(starts[std::uniform_int_distribution<size_t>(0, starts.size() - 1)(rng)]);
+    } else if (state == GAMESTATE_PLAY && r.contains("board") && !r["board"].value("inputLocked", true) &&
+               !r["board"].value("gameEnded", false)) {
+        ok = h.swipe(chooseMove(r["board"], BotKind::Random, rng));
+    } else {
+        ok = h.frames(10);
+    }
+    return true;
+}
+
+int runMonkey(Harness& h, uint64_t seed, long events, int runs, long finishEvery) {
     std::mt19937_64 rng(seed);
     auto real = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
-    long done = 0;
+    long done = 0, finished = 0;
+    // Steps of one game played to its end before the monkey gives up on it.
+    constexpr long kFinishSteps = 20000;
+    long finishing = 0;
     std::map<std::string, long> kinds;
     for (int run = 0; done < events; ++run) {
         eng::Size size =
@@ -274,6 +316,19 @@ int runMonkey(Harness& h, uint64_t seed, long events, int runs) {
                           static_cast<unsigned long long>(seed), done, run, size.width, size.height,
                           static_cast<unsigned long long>(h.frameCount()));
             ++done;
+            if (finishEvery && done % finishEvery == 0) finishing = kFinishSteps;
+            if (finishing > 0) {
+                bool ok = true;
+                if (finishStep(h, rng, ok)) {
+                    ++kinds["finishing"];
+                    --finishing;
+                } else {
+                    ++finished;
+                    finishing = 0;
+                }
+                if (!ok) return 1;
+                continue;
+            }
             eng::Size v = eng::stage().visibleSize();
             auto anywhere = [&] { return eng::Vec2{real(-10, v.width + 10), real(-10, v.height + 10)}; };
             int roll = pick(0, 99);
@@ -317,8 +372,15 @@ int runMonkey(Harness& h, uint64_t seed, long events, int runs) {
             if (!h.frames(pick(0, 12))) return 1;
         }
     }
-    std::printf("monkey: seed %llu, %ld events, %llu frames, 0 failures\n",
-                static_cast<unsigned long long>(seed), done, static_cast<unsigned long long>(h.frameCount()));
+    const auto& seen = h.screensSeen();
+    if (finishEvery && !(seen.count(LayerBase::LAYER_GAMEOVER) || seen.count(LayerBase::LAYER_GAMECLEAR))) {
+        h.fail("no game reached its result screen");
+        return 1;
+    }
+    std::printf("monkey: seed %llu, %ld events, %llu frames, %ld games played to their end, %zu gallery records, "
+                "0 failures\n",
+                static_cast<unsigned long long>(seed), done, static_cast<unsigned long long>(h.frameCount()),
+                finished, ScreenShotManager::getInstance()->getRecords().size());
     for (auto& [k, n] : kinds)
         std::printf("  %-10s %ld\n", k.c_str(), n);
     std::printf("  screens seen:");
@@ -409,9 +471,10 @@ int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: slidetown_monkey --events N [--seed S] [--runs R] [--data-dir DIR]\n"
-                 "       slidetown_monkey --bot random|greedy --games N [--seed S] [--data-dir DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: slidetown_monkey --events N [--seed S] [--runs R] [--finish-every K] [--data-dir DIR]\n"
+        "       slidetown_monkey --bot random|greedy --games N [--seed S] [--data-dir DIR]\n");
     return 2;
 }
 
@@ -419,7 +482,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     uint64_t seed = 1;
-    long events = 0, games = 0;
+    long events = 0, games = 0, finishEvery = 0;
     int runs = 0;
     std::string dataDir, bot;
     bool trace = false, snapshots = true;
@@ -436,6 +499,8 @@ int main(int argc, char** argv) {
             events = n;
         else if (a == "--games" && number)
             games = n;
+        else if (a == "--finish-every" && number)
+            finishEvery = n;
         else if (a == "--runs" && number && n > 0)
             runs = static_cast<int>(n);
         else if (a == "--snapshots")
@@ -472,7 +537,8 @@ int main(int argc, char** argv) {
     Harness h(seed, dataDir);
     std::string replay = "--seed " + std::to_string(seed) +
                          (games ? " --bot " + bot + " --games " + std::to_string(games)
-                                : " --events " + std::to_string(events) + " --runs " + std::to_string(runs));
+                                : " --events " + std::to_string(events) + " --runs " + std::to_string(runs) +
+                                      (finishEvery ? " --finish-every " + std::to_string(finishEvery) : ""));
     h.setReplay(replay);
     h._trace = trace;
     h.snapshots = snapshots;
@@ -481,7 +547,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int code = games ? runBots(h, seed, bot == "greedy" ? BotKind::Greedy : BotKind::Random, games)
-                     : runMonkey(h, seed, events, runs);
+                     : runMonkey(h, seed, events, runs, finishEvery);
     h.shutdown();
     if (ownDir && code == 0) fs::remove_all(dataDir, ec);
     if (code) std::fprintf(stderr, "data directory kept: %s\n", dataDir.c_str());

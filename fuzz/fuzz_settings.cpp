@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.setInt("TREE_SEEDS", 1234);
     store.remove("rank_record_1");
 
-    // Whatever the file held, what the store wrote reads back with the new value.
+    // Whatever the file held, what the store wrote reads back with the new value, and it is never
+    // much more than what the store holds.
     eng::FileSettingsStore again("/mem/settings.json");
     if (again.getInt("TREE_SEEDS", 0) != 1234 || again.contains("rank_record_1")) __builtin_trap();
+    if (mem->files["/mem/settings.json"].size() > 6 * size + 64) __builtin_trap();
     return 0;
 }

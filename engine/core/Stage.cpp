@@ -104,6 +104,9 @@ void Stage::enterBackground() {
 void Stage::enterForeground() {
     if (_app) _app->onForeground();
 }
+void Stage::terminate() {
+    if (_app) _app->onTerminate();
+}
 
 int Stage::addTouchListener(TouchListener listener) {
     int id = _nextListener++;

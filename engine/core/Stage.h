@@ -88,6 +88,8 @@ public:
     bool launch();
     void enterBackground();
     void enterForeground();
+    // The process is about to end normally; called once, before the scene goes.
+    void terminate();
 
     // --- input (the platform calls these) ---
     int addTouchListener(TouchListener listener);

@@ -127,11 +127,14 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, std
             if (!k) return fail("unknown key '" + w[3] + "'");
             e.kind = ScriptEvent::Kind::Key;
             e.key = *k;
-        } else if (cmd == "background" || cmd == "foreground" || cmd == "quit") {
+        } else if (cmd == "background" || cmd == "foreground" || cmd == "quit" || cmd == "kill" ||
+                   cmd == "flush") {
             if (!needArgs(0, cmd.c_str())) return std::nullopt;
             e.kind = cmd == "background"   ? ScriptEvent::Kind::Background
                      : cmd == "foreground" ? ScriptEvent::Kind::Foreground
-                                           : ScriptEvent::Kind::Quit;
+                     : cmd == "quit"       ? ScriptEvent::Kind::Quit
+                     : cmd == "kill"       ? ScriptEvent::Kind::Kill
+                                           : ScriptEvent::Kind::Flush;
         } else if (cmd == "screenshot" || cmd == "dump") {
             bool shot = cmd == "screenshot";
             if (!needArgs(1, shot ? "screenshot FILE.png" : "dump FILE.json")) return std::nullopt;
@@ -214,6 +217,12 @@ void ScriptPlayer::start(const ScriptEvent& e, double time) {
         break;
     case ScriptEvent::Kind::Quit:
         if (_hooks.quit) _hooks.quit();
+        break;
+    case ScriptEvent::Kind::Kill:
+        if (_hooks.kill) _hooks.kill();
+        break;
+    case ScriptEvent::Kind::Flush:
+        if (_hooks.flush) _hooks.flush();
         break;
     }
 }

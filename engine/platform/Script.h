@@ -5,6 +5,9 @@
 //   at T key [ctrl+]NAME         pressed and released: back, escape, left, right, up, down, enter,
 //                                space, f11, or a letter a–z
 //   at T background | foreground | quit
+//   at T kill                    the process ends at once by SIGKILL, saving nothing (crash tests)
+//   at T flush                   waits until the files handed to the writer are on disk (a headless
+//                                run outpaces real time; this stands for the moments a write takes)
 //   at T screenshot FILE.png | dump FILE.json
 // T is seconds since launch; points are design units of the visible area (origin bottom-left, y up).
 #pragma once
@@ -21,7 +24,7 @@
 namespace eng {
 
 struct ScriptEvent {
-    enum class Kind { Tap, Drag, Swipe, Key, Background, Foreground, Screenshot, Dump, Quit };
+    enum class Kind { Tap, Drag, Swipe, Key, Background, Foreground, Screenshot, Dump, Quit, Kill, Flush };
     Kind kind = Kind::Quit;
     int line = 0;
     double time = 0;
@@ -45,6 +48,8 @@ public:
         std::function<bool(const std::string& file)> screenshot;
         std::function<bool(const std::string& file)> dump;
         std::function<void()> quit;
+        std::function<void()> kill;
+        std::function<void()> flush;
     };
     ScriptPlayer(std::vector<ScriptEvent> events, Hooks hooks);
 

@@ -24,10 +24,12 @@ at 2.5 foreground
 at 3 screenshot out/shot.png
 at 3 dump out/state.json
 at 4 quit
+at 5 kill
+at 5 flush
 )",
                               error);
     ASSERT_TRUE(events) << error;
-    ASSERT_EQ(events->size(), 11u);
+    ASSERT_EQ(events->size(), 13u);
     const auto& e = *events;
     EXPECT_EQ(e[0].kind, Kind::Tap);
     EXPECT_EQ(e[0].line, 3);
@@ -47,6 +49,8 @@ at 4 quit
     EXPECT_EQ(e[8].file, "out/shot.png");
     EXPECT_EQ(e[9].kind, Kind::Dump);
     EXPECT_EQ(e[10].kind, Kind::Quit);
+    EXPECT_EQ(e[11].kind, Kind::Kill);
+    EXPECT_EQ(e[12].kind, Kind::Flush);
 }
 
 TEST(ScriptParserTest, SortsByTimeKeepingTheFileOrderForEqualTimes) {
@@ -201,16 +205,18 @@ TEST_F(ScriptPlayerTest, KeysHooksAndRequestsRunAtTheirTime) {
         return requests.push_back(std::to_string(frame) + " " + f), true;
     };
     h.dump = [&](const std::string& f) { return requests.push_back(std::to_string(frame) + " " + f), false; };
-    bool quit = false;
+    bool quit = false, killed = false;
     h.quit = [&] { quit = true; };
+    h.kill = [&] { killed = frame == 90; };
     play("at 0 key back\nat 0.25 background\nat 0.5 foreground\nat 1 screenshot a.png\nat 1 dump b.json\nat "
-         "2 quit\n",
+         "1.5 kill\nat 2 quit\n",
          h);
     EXPECT_EQ(keys, (std::vector<std::string>{"down1", "up1"}));
     EXPECT_EQ(hooks, (std::vector<std::string>{"background", "foreground"}));
     EXPECT_EQ(requests, (std::vector<std::string>{"60 a.png", "60 b.json"}));
     EXPECT_EQ(failures, 1); // the dump reported failure
     EXPECT_TRUE(quit);
+    EXPECT_TRUE(killed);
     EXPECT_EQ(frame, 121);
 }
 

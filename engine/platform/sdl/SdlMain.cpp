@@ -24,6 +24,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +288,9 @@ int Runner::run(std::vector<ScriptEvent> script) {
             return writeStateReport(f, _frame, static_cast<double>(_frame) * kFrameTime);
         };
         hooks.quit = [this] { _quit = true; };
+        // As a power cut or kill -9 would: no clean-up, nothing flushed.
+        hooks.kill = [] { std::raise(SIGKILL); };
+        hooks.flush = [] { platform().worker().finish(); };
         _player = std::make_unique<ScriptPlayer>(std::move(script), std::move(hooks));
     }
     if (!stage().launch()) log(LogLevel::Warning, "The application reported a failed launch");
@@ -348,6 +352,9 @@ int Runner::run(std::vector<ScriptEvent> script) {
         }
     }
 
+    // Window closed, SIGTERM or SIGINT (SDL turns them into a quit), the script's end or quit: the
+    // game may still save; tearDown then waits for the worker's writes.
+    stage().terminate();
     int code = stage().hasEnded() ? stage().exitCode() : 0;
     if (_player && _player->failures() > 0 && code == 0) code = 1;
     tearDown();

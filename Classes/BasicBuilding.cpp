@@ -20,6 +20,10 @@ std::string BasicBuilding::getBaseFrameName() const {
 }
 
 std::string BasicBuilding::getBuildFrameName(int level) const {
+    return getBuildFrameName(level, takeBuildShape(level));
+}
+
+int BasicBuilding::takeBuildShape(int level) const {
     CityManager* cities = CityManager::getInstance();
     int m = cities->getMediumShape();
     if (m > getTypeCount()) {
@@ -30,6 +34,10 @@ std::string BasicBuilding::getBuildFrameName(int level) const {
     cities->increaseMediumShape();
     // The final level shows the group's own picture, so the four blocks always differ.
     if (level == getFloorCount()) shape = getGroup();
+    return shape;
+}
+
+std::string BasicBuilding::getBuildFrameName(int level, int shape) const {
     char name[256];
     std::snprintf(name, sizeof name, "buildings/%s/%df_%s_%d.png", getPathPrefix().c_str(), level,
                   getLeft() ? "left" : "right", shape);
@@ -47,10 +55,16 @@ void BasicBuilding::removeBaseNode() {
 }
 
 void BasicBuilding::createBuildNode(float /*delay*/) {
+    createBuildPicture(getLevel(), takeBuildShape(getLevel()));
+}
+
+void BasicBuilding::createBuildPicture(int level, int shape) {
     removeBuildNode();
     float width = getType() == BUILDINGTYPE_LARGE ? 2.0f : 1.0f;
     _buildNode =
-        addPicture(getBuildFrameName(getLevel()), "Could not found build file : %s", width, 0, 0, true);
+        addPicture(getBuildFrameName(level, shape), "Could not found build file : %s", width, 0, 0, true);
+    _buildLevel = level;
+    _buildShape = shape;
     showBuilding(_buildNode);
 }
 
@@ -77,4 +91,15 @@ void BasicBuilding::processUpgrade() {
         removeBuildNode();
         if (!_baseNode) createBaseNode();
     }
+}
+
+void BasicBuilding::savePictures(SavedBuilding& out) const {
+    out.base = _baseNode != nullptr;
+    out.build = _buildNode ? _buildLevel : 0;
+    out.buildShape = _buildNode ? _buildShape : 0;
+}
+
+void BasicBuilding::restorePictures(const SavedBuilding& in) {
+    if (!in.base) removeBaseNode();
+    if (in.build > 0) createBuildPicture(in.build, in.buildShape);
 }

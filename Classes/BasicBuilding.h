@@ -14,6 +14,8 @@ public:
     void initialize(CityData* city) override;
     void clearNodes() override;
     void processUpgrade() override;
+    void savePictures(SavedBuilding& out) const override;
+    void restorePictures(const SavedBuilding& in) override;
     int getTypeCount() const override { return getMediumTypeCount(getLevel()); }
 
     void createBaseNode();
@@ -23,6 +25,9 @@ public:
     std::string getBaseFrameName() const;
     // The level picture's name; takes the next shape from the city's shared counter.
     std::string getBuildFrameName(int level) const;
+    std::string getBuildFrameName(int level, int shape) const;
+    // The shape of the next level picture, taken from the city's shared counter.
+    int takeBuildShape(int level) const;
     int getSmallTypeCount(int /*level*/) const { return 4; }
     int getMediumTypeCount(int /*level*/) const { return 4; }
 
@@ -30,6 +35,10 @@ public:
     eng::Sprite* getBuildNode() const { return _buildNode; }
 
 private:
+    void createBuildPicture(int level, int shape);
+
     eng::Sprite* _baseNode = nullptr;
     eng::Sprite* _buildNode = nullptr;
+    int _buildLevel = 0; // what the level picture shows
+    int _buildShape = 0;
 };

@@ -50,6 +50,10 @@ void BuildingBase::removePicture(eng::Sprite*& picture) {
 
 void BuildingBase::showBuilding(eng::Node* picture) {
     if (!picture) return;
+    if (_instant) {
+        picture->setVisible(true);
+        return;
+    }
     float s = picture->scaleY();
     picture->setScaleY(0);
     picture->setVisible(true);
@@ -59,7 +63,7 @@ void BuildingBase::showBuilding(eng::Node* picture) {
 }
 
 void BuildingBase::showBuildEffect(float delay) {
-    if (_type == BUILDINGTYPE_EMPTY) return;
+    if (_type == BUILDINGTYPE_EMPTY || _instant) return;
     const std::string first = "effects/build/frame_1.png";
     if (!eng::files().isResourceFile(first)) return;
     auto effect = eng::Sprite::create(first);
@@ -96,6 +100,8 @@ void BuildingBase::showBuildEffectDone() {
 
 void BuildingBase::showLimitBuilding() {
     for (eng::Node* child : children()) {
+        // Dust still settling from the last build runs out; stopped, it would hang there for good.
+        if (child == _buildEffect) continue;
         child->stopAllActions();
         child->runAction(ORVANTIS::ShakeTo::create(0.2f, 1.0f));
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CityData.h"
+#include "SavedGame.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
@@ -61,6 +62,14 @@ public:
     virtual void showLimitBuilding();
     virtual int getTypeCount() const { return 6; }
 
+    // What the building shows, for a saved game, and that state rebuilt on a new building at once,
+    // without any grow-in (the slot, kind and level fields are set by the city).
+    virtual void savePictures(SavedBuilding& /*out*/) const {}
+    virtual void restorePictures(const SavedBuilding& /*in*/) {}
+    // While on, new pictures stand at once: no grow-in and no dust (a restored city).
+    void setInstant(bool instant) { _instant = instant; }
+    bool isInstant() const { return _instant; }
+
     // Picture directory word of the city kind: "basic", "farm" or "build".
     std::string getPathPrefix() const;
     int getFloorCount() const { return _city ? _city->getFloorCount() : 0; }
@@ -92,4 +101,5 @@ private:
     BUILDINGTYPE _willType = BUILDINGTYPE_EMPTY;
     CityData* _city = nullptr;
     eng::Sprite* _buildEffect = nullptr;
+    bool _instant = false;
 };

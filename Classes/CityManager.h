@@ -20,6 +20,7 @@ public:
     int getMediumShape() const { return _mediumShape; }
     void increaseMediumShape() { ++_mediumShape; }
     void resetMediumShape() { _mediumShape = 1; }
+    void setMediumShape(int shape) { _mediumShape = shape; }
 
     size_t getCityCount() const { return _cities.size(); }
 

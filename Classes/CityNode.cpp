@@ -84,6 +84,7 @@ void CityNode::startGame() {
     _upgradeQueue = 0;
     _jumpingRoots = 0;
     _busy = false;
+    _stepStart.reset();
     unschedule(kCreateMainBuildingsKey);
     hideMainBuildings();
     clearCity();
@@ -226,7 +227,7 @@ bool CityNode::isGroupRoot(int x, int y) {
     return (x == 1 || x == 4) && (y == 1 || y == 4);
 }
 
-void CityNode::createBuildingNodes() {
+void CityNode::createBuildingNodes(bool instant) {
     int kind = _cityData ? _cityData->getCityType() : CityData::CITYTYPE_NONE;
     for (FieldNode* lot : _lots) {
         std::unique_ptr<BuildingBase> building;
@@ -248,6 +249,7 @@ void CityNode::createBuildingNodes() {
         building->setOrder(lot->getOrder() + 500);
         building->setGroup(getBuildingGroup(x, y));
         building->setGroupRoot(isGroupRoot(x, y));
+        building->setInstant(instant);
         building->initialize(_cityData);
         int order = building->getOrder();
         BuildingBase* placed = addChild(std::move(building), order);
@@ -329,6 +331,8 @@ void CityNode::addUpgradeQueue(int count) {
 
 void CityNode::updateUpgradeQueue() {
     if (_upgradeQueue < 1) return;
+    // A game saved during the step keeps the city as it is now and owes the step again.
+    _stepStart = captureCity();
     for (BuildingBase* b : _buildings)
         b->setWillUpgrade(true);
     --_upgradeQueue;
@@ -445,6 +449,7 @@ void CityNode::endJumpEvent(int group, bool /*first*/) {
     }
     if (_jumpingRoots != 0) return;
     _busy = false;
+    _stepStart.reset();
     if (isAllLargeBuilding()) {
         RewardManager* rewards = RewardManager::getInstance();
         int level = rewards->getCurRewardLevel();
@@ -452,6 +457,7 @@ void CityNode::endJumpEvent(int group, bool /*first*/) {
         eng::stage().events().post(Events::SPAWN_REWARDITEM, level);
         rewards->increaseCurRewardLevel();
     }
+    eng::stage().events().post(Events::GAME_CHANGED);
     if (_upgradeQueue > 0) updateUpgradeQueue();
 }
 
@@ -593,18 +599,24 @@ void CityNode::spawnVehicle(RewardData::REWARDTYPE type) {
 }
 
 VehicleNode* CityNode::createVehicleNode(VehicleNode::VehicleType kind) {
-    eng::Vec2 p = getFieldPosition(1, 0);
+    VehicleNode* vehicle = placeVehicleNode(kind, 1, 0, VehicleNode::DIR_LEFT);
+    markNewReward(vehicle);
+    return vehicle;
+}
+
+VehicleNode* CityNode::placeVehicleNode(VehicleNode::VehicleType kind, int x, int y,
+                                        VehicleNode::VehicleDir dir) {
     auto node = VehicleNode::create();
     node->setAnchorPoint({0.5f, 0.5f});
     node->setContentSize(_cellSize);
-    node->setPosition(p);
-    node->setSlotX(1);
-    node->setSlotY(0);
+    node->setPosition(getFieldPosition(x, y));
+    node->setSlotX(x);
+    node->setSlotY(y);
     node->initialize(kind);
+    if (node->getDir() != dir) node->updateConer(dir);
     VehicleNode* vehicle = addChild(std::move(node), 110);
     _vehicles.push_back(vehicle);
     moveVehicle(vehicle);
-    markNewReward(vehicle);
     return vehicle;
 }
 
@@ -659,14 +671,16 @@ void CityNode::clearVehicleNodes() {
 
 // --- decorations ---
 
-OutSideElmNode* CityNode::placeOutSideElm(int x, int y, int kind, int offset) {
+OutSideElmNode* CityNode::placeOutSideElm(int x, int y, int kind, int offset, bool growIn) {
     FieldNode* cell = getFieldNode(x, y);
     if (!cell) return nullptr;
     auto node = OutSideElmNode::create();
     node->setAnchorPoint({0.5f, 0.5f});
     node->setContentSize(_cellSize);
     node->setPosition(getFieldPosition(x, y));
-    node->initialize(static_cast<OutSideElmNode::NODETYPE>(kind));
+    node->setSlotX(x);
+    node->setSlotY(y);
+    node->initialize(static_cast<OutSideElmNode::NODETYPE>(kind), growIn);
     return addChild(std::move(node), cell->getOrder() + offset);
 }
 
@@ -784,6 +798,11 @@ void CityNode::spawnLightHouse() {
 }
 
 void CityNode::spawnShipNode() {
+    startShipNode();
+    if (_ship) markNewReward(_ship);
+}
+
+void CityNode::startShipNode() {
     FieldNode* top = getFieldNode(-2, 6);
     FieldNode* belowTop = getFieldNode(-2, 5);
     FieldNode* bottom = getFieldNode(-2, 0);
@@ -812,7 +831,6 @@ void CityNode::spawnShipNode() {
                                      eng::CallFunc::create([this] { hideShipNode(); }),
                                      eng::DelayTime::create(5));
     }));
-    markNewReward(_ship);
 }
 
 void CityNode::showShipNode() {
@@ -970,4 +988,156 @@ void CityNode::updateNewBadge(eng::Vec2 p) {
 
 void CityNode::update(float /*dt*/) {
     if (_newBadge && _followedNode) updateNewBadge(_followedNode->position());
+}
+
+// --- saved games ---
+
+namespace {
+
+constexpr DecorationList kDecorationLists[] = {DecorationList::Roadside, DecorationList::BusStop,
+                                               DecorationList::Traffic, DecorationList::StreetLamp,
+                                               DecorationList::UpTree};
+
+// The drawing-order offset each reward gives its decorations.
+int decorationOffset(DecorationList list, int kind) {
+    if (list == DecorationList::Roadside) return 501;
+    if (list == DecorationList::Traffic && kind == OutSideElmNode::ELM_TRAFFIC_DOWN) return 112;
+    return 109;
+}
+
+} // namespace
+
+std::vector<OutSideElmNode*>* CityNode::decorationList(DecorationList list) {
+    return const_cast<std::vector<OutSideElmNode*>*>(
+        static_cast<const CityNode*>(this)->decorationList(list));
+}
+
+const std::vector<OutSideElmNode*>* CityNode::decorationList(DecorationList list) const {
+    switch (list) {
+    case DecorationList::Roadside:
+        return &_roadside;
+    case DecorationList::BusStop:
+        return &_busStops;
+    case DecorationList::Traffic:
+        return &_trafficLights;
+    case DecorationList::StreetLamp:
+        return &_streetLamps;
+    case DecorationList::UpTree:
+        return &_upTrees;
+    }
+    return nullptr;
+}
+
+SavedBadge CityNode::badgeTarget() const {
+    SavedBadge badge;
+    if (!_newBadge || !_followedNode) return badge;
+    for (DecorationList list : kDecorationLists) {
+        const auto& nodes = *decorationList(list);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i] == _followedNode) return {SavedBadge::Decoration, list, static_cast<int>(i)};
+    }
+    for (size_t i = 0; i < _vehicles.size(); ++i)
+        if (_vehicles[i] == _followedNode)
+            return {SavedBadge::Vehicle, DecorationList::Roadside, static_cast<int>(i)};
+    if (_followedNode == _ship) badge.target = SavedBadge::Ship;
+    if (_followedNode == _lightHouse) badge.target = SavedBadge::LightHouse;
+    return badge;
+}
+
+eng::Node* CityNode::badgeNode(const SavedBadge& badge) {
+    auto at = [&](auto& nodes) -> eng::Node* {
+        return badge.index >= 0 && static_cast<size_t>(badge.index) < nodes.size()
+                   ? nodes[static_cast<size_t>(badge.index)]
+                   : nullptr;
+    };
+    switch (badge.target) {
+    case SavedBadge::Decoration:
+        return at(*decorationList(badge.list));
+    case SavedBadge::Vehicle:
+        return at(_vehicles);
+    case SavedBadge::Ship:
+        return _ship;
+    case SavedBadge::LightHouse:
+        return _lightHouse;
+    case SavedBadge::None:
+        break;
+    }
+    return nullptr;
+}
+
+SavedCity CityNode::captureCity() const {
+    SavedCity c;
+    c.rewardLevel = getRewardLevel();
+    c.mediumShape = CityManager::getInstance()->getMediumShape();
+    for (const BuildingBase* b : _buildings) {
+        SavedBuilding s;
+        s.x = b->getSlotX();
+        s.y = b->getSlotY();
+        s.type = b->getType();
+        s.level = b->getLevel();
+        s.left = b->getLeft();
+        s.shape = b->getShapeType();
+        b->savePictures(s);
+        c.buildings.push_back(s);
+    }
+    for (DecorationList list : kDecorationLists)
+        for (const OutSideElmNode* d : *decorationList(list))
+            c.decorations.push_back({list, d->getSlotX(), d->getSlotY(), d->getType()});
+    c.lightHouse = _lightHouse != nullptr;
+    c.ship = _ship != nullptr;
+    return c;
+}
+
+int CityNode::saveCity(SavedCity& out) const {
+    out = _busy && _stepStart ? *_stepStart : captureCity();
+    // Neither moves during a step: take them as they are now.
+    out.vehicles.clear();
+    for (const VehicleNode* v : _vehicles)
+        out.vehicles.push_back({v->getType(), v->getSlotX(), v->getSlotY(), v->getDir()});
+    out.badge = badgeTarget();
+    return _upgradeQueue + (_busy ? 1 : 0);
+}
+
+void CityNode::restoreCity(const SavedCity& in, int pendingGrowth) {
+    _upgradeQueue = 0;
+    _jumpingRoots = 0;
+    _busy = false;
+    _stepStart.reset();
+    unschedule(kCreateMainBuildingsKey);
+    removeMainBuildings();
+    clearCity();
+    initCityData(GameManager::getInstance()->getCityType());
+    RewardManager::getInstance()->setCurRewardLevel(in.rewardLevel);
+    CityManager::getInstance()->setMediumShape(in.mediumShape);
+
+    createFieldNodes();
+    for (FieldNode* cell : _fields)
+        cell->setVisible(true);
+    restoreBuildingNodes(in.buildings);
+    createFireWorksNodes();
+    for (const SavedDecoration& d : in.decorations)
+        if (OutSideElmNode* node = placeOutSideElm(d.x, d.y, d.kind, decorationOffset(d.list, d.kind), false))
+            decorationList(d.list)->push_back(node);
+    if (in.lightHouse) _lightHouse = placeOutSideElm(-1, 6, OutSideElmNode::ELM_LIGHTHOUSE, 111, false);
+    if (in.ship) startShipNode();
+    for (const SavedVehicle& v : in.vehicles)
+        placeVehicleNode(static_cast<VehicleNode::VehicleType>(v.kind), v.x, v.y,
+                         static_cast<VehicleNode::VehicleDir>(v.dir));
+    if (eng::Node* node = badgeNode(in.badge)) markNewReward(node);
+    if (pendingGrowth > 0) addUpgradeQueue(pendingGrowth);
+}
+
+void CityNode::restoreBuildingNodes(const std::vector<SavedBuilding>& saved) {
+    createBuildingNodes(true);
+    for (size_t i = 0; i < _buildings.size() && i < saved.size(); ++i) {
+        BuildingBase* b = _buildings[i];
+        const SavedBuilding& s = saved[i];
+        b->setType(static_cast<BuildingBase::BUILDINGTYPE>(s.type));
+        b->setLevel(s.level);
+        b->setLeft(s.left);
+        b->setShapeType(s.shape);
+        b->restorePictures(s);
+    }
+    for (BuildingBase* b : _buildings)
+        b->setInstant(false);
 }

@@ -10,12 +10,14 @@
 #include "CityData.h"
 #include "FieldNode.h"
 #include "RewardData.h"
+#include "SavedGame.h"
 #include "VehicleNode.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OutSideElmNode;
@@ -44,6 +46,13 @@ public:
     // Called every frame by the board while a game is shown: the badge follows its node.
     void update(float dt) override;
 
+    // --- saved games ---
+    // The city as a saved game keeps it: during a growth step, as it stood before the step, which
+    // is then owed again. Returns the number of growth steps owed (under way or queued).
+    int saveCity(SavedCity& out) const;
+    // Puts up a saved city of the chosen kind at once, with no grow-in, then runs the owed growth.
+    void restoreCity(const SavedCity& in, int pendingGrowth);
+
     // --- terrain ---
     static FieldNode::FieldType getFieldType(int x, int y);
     static int getSlotOrder(int x, int y) { return 14 - x - y; }
@@ -61,7 +70,8 @@ public:
     // --- buildings ---
     static int getBuildingGroup(int x, int y);
     static bool isGroupRoot(int x, int y);
-    void createBuildingNodes();
+    // The sixteen buildings on their lots; `instant` skips their grow-in.
+    void createBuildingNodes(bool instant = false);
     void clearBuildingNodes();
     void removeBuildingNode(BuildingBase* building);
     void updateBuildType(BuildingBase* building);
@@ -84,7 +94,10 @@ public:
 
     // --- vehicles ---
     void spawnVehicle(RewardData::REWARDTYPE type);
+    // A new vehicle of a reward: enters at (1, 0) heading left, with the badge on it.
     VehicleNode* createVehicleNode(VehicleNode::VehicleType kind);
+    // A vehicle on a cell heading one way, driving on from there.
+    VehicleNode* placeVehicleNode(VehicleNode::VehicleType kind, int x, int y, VehicleNode::VehicleDir dir);
     void moveVehicle(VehicleNode* vehicle);
     void moveVehicleDone(VehicleNode* vehicle, int x, int y);
     void removeVehicleNode(VehicleNode* vehicle);
@@ -98,6 +111,8 @@ public:
     void spawnUpTreeNodes(RewardData::REWARDTYPE type, int count);
     void spawnLightHouse();
     void spawnShipNode();
+    // The ship and its endless voyage, without the badge.
+    void startShipNode();
     void showShipNode();
     void hideShipNode();
     void clearOutSideElmNodes();
@@ -155,7 +170,14 @@ private:
     bool isGroupPresent(int group) const;
     // Places one decoration on a cell, drawn at the cell's order + offset; null when the cell is not
     // on the grid.
-    OutSideElmNode* placeOutSideElm(int x, int y, int kind, int offset);
+    OutSideElmNode* placeOutSideElm(int x, int y, int kind, int offset, bool growIn = true);
+    // The city as it stands now (the badge and the vehicles are always taken live).
+    SavedCity captureCity() const;
+    std::vector<OutSideElmNode*>* decorationList(DecorationList list);
+    const std::vector<OutSideElmNode*>* decorationList(DecorationList list) const;
+    SavedBadge badgeTarget() const;
+    eng::Node* badgeNode(const SavedBadge& badge);
+    void restoreBuildingNodes(const std::vector<SavedBuilding>& saved);
     // Puts the badge on a new reward and lets it follow that node.
     void markNewReward(eng::Node* node);
     void forgetFollowed(eng::Node* node);
@@ -183,4 +205,6 @@ private:
     VehicleNode* _ship = nullptr;
     eng::Size _cellSize;
     CityData* _cityData = nullptr;
+    // The city as it stood when the growth step under way began.
+    std::optional<SavedCity> _stepStart;
 };

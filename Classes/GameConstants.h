@@ -78,4 +78,6 @@ inline constexpr const char* REMOVE_LEVELUP = "REMOVE_LEVELUP";
 inline constexpr const char* REMOVE_GALLERY = "REMOVE_GALLERY";
 inline constexpr const char* REMOVE_HELP = "REMOVE_HELP";
 inline constexpr const char* REMOVE_MESSAGEBOX = "REMOVE_MESSAGEBOX";
+// The game in progress changed (a move ended, a growth step finished): time to save it.
+inline constexpr const char* GAME_CHANGED = "GAME_CHANGED";
 } // namespace Events

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-void OutSideElmNode::initialize(NODETYPE type) {
+void OutSideElmNode::initialize(NODETYPE type, bool growIn) {
     _type = type;
-    createBaseNode(type);
+    createBaseNode(type, growIn);
 }
 
 std::string OutSideElmNode::getFrameName(NODETYPE type) {
@@ -19,17 +19,20 @@ std::string OutSideElmNode::getFrameName(NODETYPE type) {
     return i >= 0 && i < static_cast<int>(kDecorationPictures.size()) ? kDecorationPictures[i] : "";
 }
 
-void OutSideElmNode::createBaseNode(NODETYPE type) {
+void OutSideElmNode::createBaseNode(NODETYPE type, bool growIn) {
     removeBaseNode();
     auto picture = GamePicture::createFitted(getFrameName(type), contentSize(), {0.5f, 0.0f},
                                              "Could not found outside element frame file : %s");
     if (!picture) return;
     _baseNode = addChild(std::move(picture));
 
-    float s = _baseNode->scaleY();
-    _baseNode->setScaleY(0);
     _baseNode->setVisible(true);
-    _baseNode->runAction(eng::EaseElasticOut::create(eng::ScaleTo::create(0.5, _baseNode->scaleX(), s), 0.3));
+    if (growIn) {
+        float s = _baseNode->scaleY();
+        _baseNode->setScaleY(0);
+        _baseNode->runAction(
+            eng::EaseElasticOut::create(eng::ScaleTo::create(0.5, _baseNode->scaleX(), s), 0.3));
+    }
     if (type == ELM_TURBINE) playTurbineAnim();
 }
 

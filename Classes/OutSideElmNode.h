@@ -32,8 +32,9 @@ public:
 
     static std::unique_ptr<OutSideElmNode> create() { return std::make_unique<OutSideElmNode>(); }
 
-    void initialize(NODETYPE type);
-    void createBaseNode(NODETYPE type);
+    // The picture grows in from flat, or stands at once (a restored city).
+    void initialize(NODETYPE type, bool growIn = true);
+    void createBaseNode(NODETYPE type, bool growIn = true);
     void removeBaseNode();
     void playTurbineAnim();
     // The picture of a kind; empty for ELM_NONE.
@@ -41,10 +42,17 @@ public:
 
     virtual NODETYPE getType() const { return _type; }
     virtual void setType(NODETYPE type) { _type = type; }
+    // The city cell it stands on.
+    virtual int getSlotX() const { return _slotX; }
+    virtual void setSlotX(int x) { _slotX = x; }
+    virtual int getSlotY() const { return _slotY; }
+    virtual void setSlotY(int y) { _slotY = y; }
 
     eng::Sprite* getBaseNode() const { return _baseNode; }
 
 private:
     NODETYPE _type = ELM_NONE;
+    int _slotX = 0;
+    int _slotY = 0;
     eng::Sprite* _baseNode = nullptr;
 };

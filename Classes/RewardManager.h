@@ -23,6 +23,7 @@ public:
     int getCurRewardLevel() const { return _curRewardLevel; }
     void increaseCurRewardLevel() { ++_curRewardLevel; }
     void resetCurRewardLevel() { _curRewardLevel = 1; }
+    void setCurRewardLevel(int level) { _curRewardLevel = level; }
 
 private:
     using List = std::vector<std::shared_ptr<RewardData>>;

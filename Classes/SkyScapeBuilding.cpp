@@ -153,11 +153,12 @@ void SkyScapeBuilding::removeRoofNode() {
     removePicture(_roofNode);
 }
 
-void SkyScapeBuilding::createLastNode() {
+void SkyScapeBuilding::createLastNode(int variant) {
     removeLastNode();
-    int variant = eng::random().integer(1, getLastTypeCount());
+    if (variant == 0) variant = eng::random().integer(1, getLastTypeCount());
     _lastNode = addPicture(getLastFrameName(variant), "Could not found building last file : %s.", 2.0f);
     if (!_lastNode) return;
+    _lastVariant = variant;
     showBuilding(_lastNode);
     showBuildEffect(0);
 }
@@ -182,4 +183,27 @@ void SkyScapeBuilding::clearNodes() {
     clearBuildingNodes();
     removeBeginNode();
     removeBaseNode();
+}
+
+void SkyScapeBuilding::savePictures(SavedBuilding& out) const {
+    out.base = _baseNode != nullptr;
+    out.begin = _beginNode != nullptr;
+    out.floors = static_cast<int>(_floors.size());
+    out.crane = _constNode != nullptr;
+    out.roof = _roofNode != nullptr;
+    out.last = _lastNode ? _lastVariant : 0;
+}
+
+void SkyScapeBuilding::restorePictures(const SavedBuilding& in) {
+    // Piece by piece as the growth stacked them, so each one finds the height it stands on.
+    if (!in.base) removeBaseNode();
+    if (in.begin) createBeginNode();
+    for (int i = 0; i < in.floors; ++i)
+        addBuildingNode();
+    if (in.crane) {
+        createConstNode();
+        updateConstPos();
+    }
+    if (in.roof) createRoofNode();
+    if (in.last > 0) createLastNode(in.last);
 }

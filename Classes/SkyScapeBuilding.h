@@ -16,6 +16,8 @@ public:
     void clearNodes() override;
     void processUpgrade() override;
     void processFloor() override {}
+    void savePictures(SavedBuilding& out) const override;
+    void restorePictures(const SavedBuilding& in) override;
     int getTypeCount() const override { return getBuildTypeCount(); }
     int getBuildTypeCount() const { return 8; }
     int getLastTypeCount() const { return 4; }
@@ -28,7 +30,8 @@ public:
     void removeRoofNode();
     void createConstNode();
     void removeConstNode();
-    void createLastNode();
+    // The group's final picture; variant 0 draws one of the four at random.
+    void createLastNode(int variant = 0);
     void removeLastNode();
     void updateConstPos();
     void addBuildingNode();
@@ -66,4 +69,5 @@ private:
     eng::Sprite* _roofNode = nullptr;
     eng::Sprite* _constNode = nullptr;
     eng::Sprite* _lastNode = nullptr;
+    int _lastVariant = 0;
 };

@@ -8,6 +8,7 @@
 #include "KeyboardControl.h"
 #include "MainScene.h"
 #include "RewardManager.h"
+#include "SavedGameManager.h"
 #include "ScreenShotManager.h"
 #include "ServiceManager.h"
 #include "StringManager.h"
@@ -18,6 +19,15 @@
 
 #include <string>
 #include <vector>
+
+namespace {
+
+// The system may end a program in the background without another word: save on the way.
+void saveGameInProgress() {
+    if (auto* scene = dynamic_cast<MainScene*>(eng::stage().scene())) scene->saveGame();
+}
+
+} // namespace
 
 AppDelegate::ResourceSet AppDelegate::resourceSetForHeight(float h) {
     if (h > 1024) return {"res/HDR", 2048.0f / 480.0f};
@@ -49,6 +59,7 @@ bool AppDelegate::onLaunch() {
     RewardManager::getInstance()->initManager();
     ScreenShotManager::getInstance()->initManager();
     GameManager::getInstance()->initManager();
+    SavedGameManager::getInstance()->initManager();
 
     auto scene = MainScene::create();
     GameReport::install(scene.get());
@@ -58,6 +69,7 @@ bool AppDelegate::onLaunch() {
 }
 
 void AppDelegate::onBackground() {
+    saveGameInProgress();
     eng::stage().stopLoop();
     AudioManager::getInstance()->pauseMusic(true);
 }
@@ -65,4 +77,9 @@ void AppDelegate::onBackground() {
 void AppDelegate::onForeground() {
     eng::stage().startLoop();
     AudioManager::getInstance()->resumeMusic(true);
+}
+
+void AppDelegate::onTerminate() {
+    saveGameInProgress();
+    eng::platform().worker().finish();
 }

@@ -8,6 +8,8 @@ public:
     bool onLaunch() override;
     void onBackground() override;
     void onForeground() override;
+    // The game in progress is saved and the writes finish before the process ends.
+    void onTerminate() override;
 
     // The resource folder and content scale for a frame height (exposed for tests).
     struct ResourceSet {

@@ -8,6 +8,7 @@
 #include "GameConstants.h"
 #include "GameManager.h"
 #include "RewardManager.h"
+#include "SavedGameManager.h"
 #include "ScoreManager.h"
 #include "ServiceManager.h"
 #include "StartButton.h"
@@ -66,15 +67,7 @@ void BoardNode::startMenu() {
 
 void BoardNode::startGame() {
     if (_cityNode) _cityNode->startGame();
-    removeMainButtonNodes();
-    removePlayButtonNodes();
-    removeCurLevelNode();
-    removeBoardScoreNode();
-    createPlayButtonNodes();
-    createCurLevelNode();
-    createBoardScoreNode();
-    showPlayButtons();
-    clearDropTileNodes();
+    createGameNodes();
     // Each game draws its spawns from a stream of its own, so its record replays it exactly.
     auto city =
         rules::cityKindFromCode(GameManager::getInstance()->getCityType()).value_or(rules::CityKind::Town);
@@ -84,6 +77,44 @@ void BoardNode::startGame() {
     _inputLocked = false;
     _highestMerged = 0;
     RewardManager::getInstance()->resetCurRewardLevel();
+}
+
+void BoardNode::createGameNodes() {
+    removeMainButtonNodes();
+    removePlayButtonNodes();
+    removeCurLevelNode();
+    removeBoardScoreNode();
+    createPlayButtonNodes();
+    createCurLevelNode();
+    createBoardScoreNode();
+    showPlayButtons();
+    clearDropTileNodes();
+}
+
+bool BoardNode::saveBoard(SavedGame& out) const {
+    if (_inputLocked && !_gameEnded) return false;
+    out.tiles.clear();
+    for (const TileFieldNode* t : _dropTiles)
+        out.tiles.push_back({t->getSlotX(), t->getSlotY(), t->getSlotNumber()});
+    out.highestMerged = _highestMerged;
+    out.record = _game.record();
+    out.pendingGrowth = _cityNode ? _cityNode->saveCity(out.city) : 0;
+    return true;
+}
+
+void BoardNode::resumeGame(const SavedGame& game) {
+    if (_cityNode) _cityNode->restoreCity(game.city, game.pendingGrowth);
+    createGameNodes();
+    // The record replays to the saved board (checked when the file was read) and its stream goes on
+    // where it stopped, so the game continues exactly as it would have.
+    _game = rules::replay(game.record).game;
+    for (const rules::Tile& t : _game.board().tiles())
+        addDropTileNode(t);
+    _highestMerged = game.highestMerged;
+    if (_highestMerged > 0) updateCurLevelNode(_highestMerged);
+    updateScore();
+    _gameEnded = game.phase == SavedGame::Over;
+    _inputLocked = false;
 }
 
 void BoardNode::swipeLeft() {
@@ -117,6 +148,7 @@ void BoardNode::swipe(rules::Direction dir) {
 
 void BoardNode::processSwipe() {
     if (!isExistSwipeTile()) return;
+    SavedGameManager::getInstance()->waitForSave();
     _inputLocked = true;
     const size_t n = _dropTiles.size();
     size_t i = 0;
@@ -164,6 +196,7 @@ void BoardNode::processSwipeDone(TileFieldNode* tile, bool isLast) {
         AudioManager::getInstance()->playAudio(kSoundMerge);
         spawnDropTile();
         _inputLocked = false;
+        eng::stage().events().post(Events::GAME_CHANGED);
     }
 }
 

@@ -2,6 +2,7 @@
 // buttons of the menu and of a game.
 #pragma once
 
+#include "SavedGame.h"
 #include "TileFieldNode.h"
 
 #include "engine/core/Node.h"
@@ -54,6 +55,13 @@ public:
     void exitGame();
     void gameRestart();
     void update(float dt) override;
+
+    // --- saved games ---
+    // The board and its city as a saved game keeps them; false while tiles are moving (the save
+    // made when the last move ended stands).
+    bool saveBoard(SavedGame& out) const;
+    // Puts a saved game on the board and its city at once, ready for the next move.
+    void resumeGame(const SavedGame& game);
 
     // --- presentation ---
     void initProperties();
@@ -111,6 +119,8 @@ private:
     // Where a tile stands on a cell: the cell's box, shifted onto the slab's face.
     eng::Vec2 getTilePosition(const TileFieldNode* cell) const;
     eng::Vec2 toBoardSpace(eng::Vec2 point) const;
+    // The buttons, badge and score of a game, and a clear board.
+    void createGameNodes();
     void runButtonAction(int id);
 
     std::vector<TileFieldNode*> _baseTiles;

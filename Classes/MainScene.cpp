@@ -15,12 +15,14 @@
 #include "MessageBoxLayer.h"
 #include "PlayLayer.h"
 #include "RewardManager.h"
+#include "SavedGameManager.h"
 #include "ScoreManager.h"
 #include "ScreenShotManager.h"
 #include "ServiceManager.h"
 #include "StringManager.h"
 
 #include "engine/core/Actions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 
 namespace {
@@ -41,7 +43,7 @@ constexpr const char* kEventNames[] = {
     Events::SPAWN_REWARDITEM,  Events::GAME_RESULT,       Events::SHOW_MAIN,        Events::SHOW_GAME,
     Events::REMOVE_PLAY,       Events::REMOVE_HUD,        Events::REMOVE_GAMEOVER,  Events::REMOVE_GAMECLEAR,
     Events::REMOVE_GAMEOPTION, Events::REMOVE_MAINOPTION, Events::REMOVE_LEVELUP,   Events::REMOVE_GALLERY,
-    Events::REMOVE_HELP,       Events::REMOVE_MESSAGEBOX,
+    Events::REMOVE_HELP,       Events::REMOVE_MESSAGEBOX, Events::GAME_CHANGED,
 };
 
 // Pop-up screens asked first for a touch; a displayed one refuses what it does not take.
@@ -177,6 +179,7 @@ void MainScene::onEvent(const std::string& name, const eng::Event& e) {
         hideLayer(LayerBase::LAYER_LEVELUP, 2.0f);
         if (e.boolValue(false))
             if (auto* play = getPlayLayer()) play->clearGame();
+        saveGame();
     } else if (name == SHOW_GALLERY) {
         createGalleryLayer();
     } else if (name == HIDE_GALLERY) {
@@ -193,8 +196,16 @@ void MainScene::onEvent(const std::string& name, const eng::Event& e) {
     } else if (name == GAME_RESULT) {
         ScreenShotManager::getInstance()->updateRecord(ScoreManager::getInstance()->getCurScore(), e.node(),
                                                        _game.id, currentGameRecord());
+        // In the gallery it stays: a recorded game is not resumed.
+        SavedGameManager::getInstance()->removeSavedGame();
+    } else if (name == GAME_CHANGED) {
+        saveGame();
     } else if (name == SHOW_MAIN) {
-        showMainFlow();
+        // The first menu of a run gives way to the game it interrupted.
+        if (auto saved = SavedGameManager::getInstance()->takeSavedGame())
+            resumeGameFlow(*saved);
+        else
+            showMainFlow();
     } else if (name == SHOW_GAME) {
         showGameFlow();
     } else if (isRemoveEvent(name, removed)) {
@@ -218,6 +229,8 @@ void MainScene::showMainFlow() {
     hideLayer(LayerBase::LAYER_LEVELUP, 0.1f);
     ScoreManager::getInstance()->resetScore();
     GameManager::getInstance()->setState(GAMESTATE_MAIN);
+    // A game left for the menu is not resumed.
+    SavedGameManager::getInstance()->removeSavedGame();
 }
 
 void MainScene::showGameFlow() {
@@ -225,6 +238,51 @@ void MainScene::showGameFlow() {
     if (auto* play = getPlayLayer()) play->showGame();
     if (auto* hud = getHudLayer()) hud->hideTitle();
     GameManager::getInstance()->setState(GAMESTATE_PLAY);
+    saveGame();
+}
+
+void MainScene::resumeGameFlow(const SavedGame& game) {
+    startRun();
+    _game.cleared = game.cleared;
+    _game.finished = game.cleared || game.phase != SavedGame::Playing;
+    _game.ending = game.phase;
+    auto* state = GameManager::getInstance();
+    state->setCityType(game.cityType);
+    ScoreManager::getInstance()->restoreScore(game.score, game.highScore);
+    if (auto* play = getPlayLayer()) play->resumeGame(game);
+    state->setState(GAMESTATE_PLAY);
+    if (game.levelUp > 0) createLevelUpLayer(game.levelUp);
+    if (game.phase != SavedGame::Playing) {
+        // Its score was submitted before; the banner leads to the result screen and the gallery.
+        state->setState(GAMESTATE_END);
+        if (auto* hud = getHudLayer()) {
+            if (game.phase == SavedGame::Over)
+                hud->showNoMoreMoves(eng::EventObject());
+            else
+                hud->showClearGame(eng::EventObject());
+        }
+    }
+    eng::log(eng::LogLevel::Info, "Resumed the saved game: score %d, %zu tiles", game.score,
+             game.tiles.size());
+}
+
+void MainScene::saveGame() {
+    // Only a game on the board, and not once the gallery holds it as it is.
+    auto* state = GameManager::getInstance();
+    if (state->getState() == GAMESTATE_MAIN || _game.kept) return;
+    PlayLayer* play = getPlayLayer();
+    BoardNode* board = play ? play->getBoardNode() : nullptr;
+    SavedGame game;
+    if (!board || !board->saveBoard(game)) return;
+    auto* score = ScoreManager::getInstance();
+    game.cityType = state->getCityType();
+    game.phase = state->getState() == GAMESTATE_END ? _game.ending : SavedGame::Playing;
+    game.cleared = _game.cleared;
+    game.score = score->getCurScore();
+    game.highScore = score->isHighScore();
+    LevelUpLayer* levelUp = getLevelUpLayer();
+    game.levelUp = levelUp && levelUp->getDisplay() ? levelUp->getLevel() : 0;
+    SavedGameManager::getInstance()->saveGame(game);
 }
 
 void MainScene::endGame(bool clear, const eng::EventObject& object) {
@@ -239,6 +297,7 @@ void MainScene::endGame(bool clear, const eng::EventObject& object) {
     // The board ran out of moves while the clear banner or screen is up: that one result screen
     // stays, and continuing brings the end (continueGame).
     if (showing) return;
+    _game.ending = clear ? SavedGame::Cleared : SavedGame::Over;
     game->setState(GAMESTATE_END);
     if (auto* hud = getHudLayer()) {
         if (clear)
@@ -250,8 +309,11 @@ void MainScene::endGame(bool clear, const eng::EventObject& object) {
 
 void MainScene::continueGame() {
     GameManager::getInstance()->setState(GAMESTATE_PLAY);
-    // From here the game changes again; its record follows when it ends or is left.
+    // From here the game changes again; its record follows when it ends or is left, and it is a game
+    // to resume again.
     _game.kept = false;
+    _game.ending = SavedGame::Playing;
+    saveGame();
     PlayLayer* play = getPlayLayer();
     if (play && play->getBoardNode() && play->getBoardNode()->isGameEnded()) endGame(false, {});
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LayerBase.h"
+#include "SavedGame.h"
 
 #include "engine/core/EventBus.h"
 #include "engine/core/Input.h"
@@ -50,6 +51,11 @@ public:
     // --- flows ---
     void showMainFlow();
     void showGameFlow();
+    // The game saved by an earlier run, back as it was; an ended one runs its end again.
+    void resumeGameFlow(const SavedGame& game);
+    // Keeps the game in progress on disk (nothing while tiles are moving, nor for a game that was
+    // left or whose result is recorded).
+    void saveGame();
     void showResultFlow(bool clear);
     void restartFlow();
     void exitFlow();
@@ -115,6 +121,8 @@ private:
         bool finished = false; // ended or cleared: it belongs in the gallery
         bool cleared = false;  // its clear banner and screen have shown
         bool kept = false;     // its gallery record holds what it is now
+        // Which end it is showing, banner to result screen (Playing: none).
+        SavedGame::Phase ending = SavedGame::Playing;
     };
     void startRun();
 

@@ -65,6 +65,12 @@ void PlayLayer::showGame() {
     if (_titleCloudNode) _titleCloudNode->hideCloud();
 }
 
+void PlayLayer::resumeGame(const SavedGame& game) {
+    scheduleUpdate();
+    if (_boardNode) _boardNode->resumeGame(game);
+    if (_titleCloudNode) _titleCloudNode->hideCloud();
+}
+
 void PlayLayer::update(float dt) {
     if (_boardNode) _boardNode->update(dt);
 }

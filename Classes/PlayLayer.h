@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LayerBase.h"
+#include "SavedGame.h"
 
 #include "engine/core/Math.h"
 
@@ -81,6 +82,8 @@ public:
 
     void showMainMenu();
     void showGame();
+    // A saved game back on the board, with no new tiles.
+    void resumeGame(const SavedGame& game);
     void update(float dt) override;
     void clearGame();
     void sendGameResult();

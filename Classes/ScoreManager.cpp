@@ -23,6 +23,13 @@ void ScoreManager::resetScore() {
     _highScore = false;
 }
 
+void ScoreManager::restoreScore(int score, bool highScore) {
+    _curScore = std::max(0, score);
+    _highScore = highScore;
+    // A best kept elsewhere may have been lost meanwhile; this game reached its score.
+    if (getBestScore() < _curScore) setBestScore(_curScore);
+}
+
 int ScoreManager::getBestScore() {
     int stored = eng::platform().settings().getInt(kBestScoreKey, 0);
     // A best score reached in a game left before its end is never recorded in the gallery, so the

@@ -10,6 +10,8 @@ public:
     void increaseScore(int delta);
     // A new game: score 0, high-score flag cleared.
     void resetScore();
+    // A saved game's score and whether it had set the best score.
+    void restoreScore(int score, bool highScore);
     // The larger of the stored best score and the gallery's best record, so it never goes down.
     int getBestScore();
     void setBestScore(int score);

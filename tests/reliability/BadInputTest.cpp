@@ -6,7 +6,9 @@
 #include "BlockButton.h"
 #include "GameConstants.h"
 #include "LayerBase.h"
+#include "SavedGameManager.h"
 #include "StartButton.h"
+#include "game/SavedGameSample.h"
 
 #include "engine/core/Image.h"
 
@@ -323,6 +325,104 @@ const BadInput kBadInputs[] = {
 
 INSTANTIATE_TEST_SUITE_P(BadInput, BadInputSurvived, testing::ValuesIn(kBadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A saved game that cannot be resumed: the menu starts and says why in one line, the file is moved
+// aside (or, when it cannot even be read, left where it is and never saved over), and the best score
+// and the gallery are as they were.
+struct BadSavedGame {
+    friend void PrintTo(const BadSavedGame& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::function<void(const fs::path& file)> damage;
+    const char* logs;
+    bool setAside = true; // else left as it is
+};
+
+class BadSavedGameRefused : public testing::TestWithParam<BadSavedGame> {};
+
+std::string savedGameWith(const std::function<void(json&)>& change) {
+    json j = savedGameSample().toJson();
+    change(j);
+    return j.dump();
+}
+
+TEST_P(BadSavedGameRefused, MenuStartsTheFileIsSetAsideAndTheDataKept) {
+    const BadSavedGame& c = GetParam();
+    DamagedInstall install(std::string("SavedGame") + c.name);
+    auto before = dataFiles(install);
+    const fs::path file = install.data() / SavedGameManager::kFileName;
+    c.damage(file);
+    std::string damaged = fs::is_regular_file(file) ? readAll(file) : "";
+
+    ASSERT_EQ(install.run("at 1 dump menu.json\nat 1.1 quit\n", "--size 360x640"), 0) << install.log();
+    json menu = install.dump("menu.json");
+    EXPECT_EQ(menu.value("state", -1), GAMESTATE_MAIN);
+    EXPECT_EQ(menu.value("gallery", 0), 2);
+    EXPECT_EQ(menu.value("best", 0), 500);
+    EXPECT_TRUE(logHas(install.log(), c.logs)) << "expected a line matching '" << c.logs << "':\n"
+                                               << install.log();
+    if (c.setAside) {
+        EXPECT_EQ(readAll(install.data() / (std::string(SavedGameManager::kFileName) + ".corrupt")), damaged);
+        EXPECT_FALSE(fs::exists(file));
+    } else {
+        EXPECT_TRUE(fs::exists(file));
+        if (!damaged.empty()) {
+            EXPECT_EQ(readAll(file), damaged);
+        }
+    }
+    EXPECT_EQ(dataFiles(install), before);
+}
+
+const BadSavedGame kBadSavedGames[] = {
+    {"Garbage", [](const fs::path& f) { DamagedInstall::put(f, randomBytes(3000, 5)); },
+     "Saved game .*savedgame\\.json not resumed \\(not JSON\\); kept as .*savedgame\\.json\\.corrupt"},
+    {"Truncated",
+     [](const fs::path& f) {
+         std::string good = savedGameWith([](json&) {});
+         DamagedInstall::put(f, good.substr(0, good.size() / 2));
+     },
+     "not resumed \\(not JSON\\)"},
+    {"NestedDeep",
+     [](const fs::path& f) { DamagedInstall::put(f, std::string(200000, '[') + std::string(200000, ']')); },
+     "not resumed \\(not a saved game\\)"},
+    {"FromANewerVersion",
+     [](const fs::path& f) { DamagedInstall::put(f, savedGameWith([](json& j) { j["version"] = 7; })); },
+     "not resumed \\(saved by a newer version \\(7\\)\\)"},
+    {"AnotherBoardSize",
+     [](const fs::path& f) {
+         DamagedInstall::put(f, savedGameWith([](json& j) { j["board"]["size"] = 5; }));
+     },
+     "not resumed \\(a board of another size \\(5\\)\\)"},
+    {"AnotherProgramsFile", [](const fs::path& f) { DamagedInstall::put(f, R"({"TREE_SEEDS": 9999})"); },
+     "not resumed \\(not a saved game\\)"},
+    {"OutOfRange",
+     [](const fs::path& f) {
+         DamagedInstall::put(f, savedGameWith([](json& j) { j["board"]["tiles"][0] = {0, 0, 3}; }));
+     },
+     "not resumed \\(a tile has no tile value\\)"},
+    {"TooLarge", [](const fs::path& f) { DamagedInstall::put(f, std::string(3u << 20, ' ')); },
+     "Saved game .*savedgame\\.json could not be read", false},
+    {"ADirectoryInItsPlace", [](const fs::path& f) { fs::create_directories(f / "x"); },
+     "Saved game .*savedgame\\.json could not be read", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(BadSavedGame, BadSavedGameRefused, testing::ValuesIn(kBadSavedGames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing is saved over a saved game that could not be read: a game played meanwhile is not kept.
+TEST(BadSavedGame, AnUnreadableFileIsNeverSavedOver) {
+    DamagedInstall install("SavedGameUnreadable");
+    const fs::path file = install.data() / SavedGameManager::kFileName;
+    DamagedInstall::put(file, std::string(3u << 20, ' '));
+    ASSERT_EQ(install.run("at 3 dump menu.json\nat 3.1 quit\n", "--size 360x640"), 0) << install.log();
+    std::string start = tapOf(install.dump("menu.json"), LayerBase::LAYER_PLAY, StartButton::BUTTON_BASIC);
+    ASSERT_EQ(install.run("at 3 tap " + start + "\nat 4 swipe left\nat 4.5 swipe up\nat 5 dump game.json\n",
+                          "--size 360x640"),
+              0)
+        << install.log();
+    EXPECT_EQ(install.dump("game.json").value("state", -1), GAMESTATE_PLAY);
+    EXPECT_EQ(readAll(file), std::string(3u << 20, ' '));
+    EXPECT_FALSE(fs::exists(install.data() / (std::string(SavedGameManager::kFileName) + ".tmp")));
+}
 
 // A data directory the game cannot write to: the program says so and stops before touching it, so
 // nothing stored there is lost.

@@ -28,8 +28,13 @@ public:
     }
 
     // Writes the script, runs the game and returns its exit code. FILE names in the script are
-    // relative to the scenario's directory.
+    // relative to the scenario's directory. Each run replays its script from the menu: a game the run
+    // before left unfinished is not resumed (resume() runs with it).
     int run(const std::string& script, const std::string& args = "--size 1080x1920 --seed 7") {
+        std::filesystem::remove(_dir / "data" / "savedgame.json");
+        return resume(script, args);
+    }
+    int resume(const std::string& script, const std::string& args = "--size 1080x1920 --seed 7") {
         std::ofstream(_dir / "script.txt") << script;
         std::string cmd = "cd '" + _dir.string() +
                           "' && '" SLIDETOWN_BINARY "' --headless --data-dir data --script script.txt " +

@@ -96,8 +96,6 @@ export class Phone {
         if (page.watched) return;
         page.watched = true;
         const note = (what) => {
-            // Info lines still reach the console as warnings until the log levels get their own methods.
-            if (/^console\.warning: \[info\] /.test(what)) return;
             if (this.expected.some((re) => re.test(what))) return;
             this.problems.push(what);
             console.log('problem:', what);

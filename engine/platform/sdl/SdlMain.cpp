@@ -420,7 +420,7 @@ int runMain(int argc, char** argv, Application& app) {
         // Started from a desktop icon nobody reads stderr.
         if (!opt->headless)
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Slidetown",
-                                     "Slidetown is already running. Only one game at a time can keep its "
+                                     "Slidetown is already running.\nOnly one game at a time can keep its "
                                      "saves in the same place.",
                                      nullptr);
         return 2;

@@ -288,7 +288,8 @@ void MainScene::saveGame() {
 void MainScene::endGame(bool clear, const eng::EventObject& object) {
     // A game clears once: a later clear of a continued game (the last level closed) changes nothing.
     if (clear && _game.cleared) return;
-    ServiceManager::getInstance()->submitScore(kLeaderboard, ScoreManager::getInstance()->getCurScore());
+    ServiceManager::getInstance()->submitScore(kLeaderboard, ScoreManager::getInstance()->getCurScore(),
+                                               currentGameRecord());
     auto* game = GameManager::getInstance();
     bool showing = game->getState() == GAMESTATE_END;
     _game.finished = true;

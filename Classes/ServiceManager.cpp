@@ -9,6 +9,9 @@
 #include "engine/platform/GameServices.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/PropertyList.h"
+#include "engine/platform/ServerGameServices.h"
+#include "rules/GameRecord.h"
+#include "rules/PlayerName.h"
 
 ServiceManager* ServiceManager::getInstance() {
     static ServiceManager instance;
@@ -17,6 +20,17 @@ ServiceManager* ServiceManager::getInstance() {
 
 void ServiceManager::initManager() {
     loadConfig();
+    // --server wins over the set-up file; with a server the leaderboards are its, else they stay here.
+    if (!eng::platform().scoreServer().empty()) _scoreServer = eng::platform().scoreServer();
+    if (!_scoreServer.empty()) {
+        std::string name = eng::platform().playerName();
+        if (!name.empty() && !rules::isPlayerName(name)) {
+            eng::warnf("Player name not used: a name is 1 to 20 printable characters");
+            name.clear();
+        }
+        eng::setGameServices(std::make_unique<eng::ServerGameServices>(_scoreServer, name));
+        eng::logf("Score server : %s", _scoreServer.c_str());
+    }
     _adListener = std::make_shared<AdListener>(_interstitialUnit);
     eng::gameServices().setAdListener(_adListener);
     _playListener = std::make_shared<PlayListener>();
@@ -43,9 +57,9 @@ void ServiceManager::showAllLeaderboards() {
     eng::gameServices().showAllLeaderboards();
 }
 
-void ServiceManager::submitScore(const std::string& name, int score) {
+void ServiceManager::submitScore(const std::string& name, int score, const rules::GameRecord* game) {
     if (!eng::gameServices().isSignedIn()) return;
-    eng::gameServices().submitScore(name, score);
+    eng::gameServices().submitScore(name, score, game ? rules::toJson(*game) : nlohmann::json());
 }
 
 void ServiceManager::openStore() {
@@ -69,6 +83,7 @@ void ServiceManager::loadConfig() {
     _makerUrl = kDefaultMakerUrl;
     _leaderboardName = kLeaderboardBasic;
     _interstitialUnit = kInterstitialUnit;
+    _scoreServer.clear();
     if (!eng::files().isResourceFile(kServicesConfigPath)) return;
     auto config = eng::readPropertyList(kServicesConfigPath);
     if (!config) return;
@@ -87,4 +102,10 @@ void ServiceManager::loadConfig() {
     take("maker_url", _makerUrl, true);
     take("leaderboard_basic", _leaderboardName, false);
     take("interstitial_unit", _interstitialUnit, false);
+    take("score_server", _scoreServer, true);
+    if (!_scoreServer.empty() && _scoreServer.rfind("http://", 0) != 0 &&
+        _scoreServer.rfind("https://", 0) != 0) {
+        eng::warnf("Could not use services setting score_server : %s", _scoreServer.c_str());
+        _scoreServer.clear();
+    }
 }

@@ -4,6 +4,10 @@
 #include <memory>
 #include <string>
 
+namespace rules {
+struct GameRecord;
+}
+
 class AdListener;
 class PlayListener;
 
@@ -22,7 +26,8 @@ public:
     void connectGame();
     void showInterstitial();
     void showAllLeaderboards();
-    void submitScore(const std::string& name, int score);
+    // `game` is the finished game's record, which a score server replays before it ranks the score.
+    void submitScore(const std::string& name, int score, const rules::GameRecord* game = nullptr);
     void openStore();
     void moreApps();
     void shareApp();
@@ -32,6 +37,8 @@ public:
     const std::string& getMakerUrl() const { return _makerUrl; }
     const std::string& getLeaderboardName() const { return _leaderboardName; }
     const std::string& getInterstitialUnit() const { return _interstitialUnit; }
+    // The score server in use ("": none, the leaderboard stays on this machine).
+    const std::string& getScoreServer() const { return _scoreServer; }
 
 private:
     void loadConfig();
@@ -40,6 +47,7 @@ private:
     std::string _makerUrl = kDefaultMakerUrl;
     std::string _leaderboardName = kLeaderboardBasic;
     std::string _interstitialUnit = kInterstitialUnit;
+    std::string _scoreServer;
     std::shared_ptr<AdListener> _adListener;
     std::shared_ptr<PlayListener> _playListener;
 };

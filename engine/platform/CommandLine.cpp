@@ -1,5 +1,7 @@
 #include "engine/platform/CommandLine.h"
 
+#include "engine/platform/Host.h"
+
 #include <charconv>
 
 namespace eng {
@@ -97,6 +99,17 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
                 return std::nullopt;
             }
             o.script = value;
+        } else if (arg == "--server") {
+            if (!takesValue("an address")) return std::nullopt;
+            if ((value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) ||
+                !isOpenableUrl(value)) {
+                error = "bad server '" + value + "' (expected http://host:port or https://host)";
+                return std::nullopt;
+            }
+            o.server = value;
+        } else if (arg == "--name") {
+            if (!takesValue("a name")) return std::nullopt;
+            o.playerName = value;
         } else if (arg == "--frames") {
             uint64_t n = 0;
             if (!takesValue("a number")) return std::nullopt;
@@ -127,6 +140,8 @@ std::string usageText(const std::string& program) {
            "  --seed N          random seed\n"
            "  --script FILE     timed input, screenshots and state reports (see README)\n"
            "  --frames N        stop after N frames\n"
+           "  --server URL      score server that replays and ranks finished games\n"
+           "  --name NAME       the player's name on the server's leaderboards\n"
            "  --verbose         log everything (by default only warnings and errors)\n"
            "  --help            this text\n"
            "  --version         the version\n"

@@ -1,6 +1,7 @@
 // The program's command line, shared by every backend:
 //   --headless  --size WxH  --lang en|ko  --data-dir DIR  --seed N  --script FILE  --frames N
-//   --verbose  --help  --version        (a value may also follow '=': --size=1080x1920)
+//   --server URL  --name NAME  --verbose  --help  --version        (a value may also follow '=':
+//   --size=1080x1920)
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct Options {
     std::string script;
     std::optional<uint64_t> frames; // stop after this many frames
     bool verbose = false;           // every log line, not only warnings and errors
+    std::string server;             // score server, http(s)://host[:port]; "" keeps the configured one
+    std::string playerName;         // the name shown on the server's leaderboards
     bool help = false;
     bool version = false;
 };

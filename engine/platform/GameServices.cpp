@@ -138,7 +138,7 @@ void LocalGameServices::showAllLeaderboards() {
     if (auto listener = _listener) listener->onLeaderboardsShown();
 }
 
-void LocalGameServices::submitScore(const std::string& leaderboard, int score) {
+void LocalGameServices::submitScore(const std::string& leaderboard, int score, const nlohmann::json&) {
     auto listener = _listener;
     bool ok = _signedIn && !leaderboard.empty() && score >= 0 && storeScore(leaderboard, score);
     if (!listener) return;

@@ -4,6 +4,8 @@
 // leaderboard keeps its best scores in a JSON file in the writable directory. Depends on Files and Log.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -59,8 +61,12 @@ public:
     virtual void signOut() = 0;
 
     virtual void showAllLeaderboards() = 0;
-    // Only while signed in; the outcome arrives as submitted or failed.
-    virtual void submitScore(const std::string& leaderboard, int score) = 0;
+    // Only while signed in; the outcome arrives as submitted or failed. `game` is the game's record
+    // (a JSON object the services pass on unread; null when there is none), which a leaderboard that
+    // checks games needs.
+    virtual void submitScore(const std::string& leaderboard, int score, const nlohmann::json& game) = 0;
+    // Delivers what arrived from elsewhere (answers of a server); the frame loop calls it every frame.
+    virtual void dispatchCompletions() {}
 };
 
 // Name of the leaderboard file inside the writable directory.
@@ -86,7 +92,7 @@ public:
     void signOut() override;
 
     void showAllLeaderboards() override;
-    void submitScore(const std::string& leaderboard, int score) override;
+    void submitScore(const std::string& leaderboard, int score, const nlohmann::json& game) override;
 
     // Ads off: every show reports the unit as disabled.
     void setAdsEnabled(bool enabled) { _adsEnabled = enabled; }
@@ -94,6 +100,9 @@ public:
     std::vector<int> scores(const std::string& leaderboard) const;
     // Every stored leaderboard by name.
     std::map<std::string, std::vector<int>> allScores() const;
+
+protected:
+    std::shared_ptr<GameServicesListener> listener() const { return _listener; }
 
 private:
     std::shared_ptr<AdEventListener> _adListener;

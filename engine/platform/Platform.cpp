@@ -35,10 +35,19 @@ Worker& Platform::worker() {
     return *_worker;
 }
 
+HttpClient& Platform::http() {
+    if (!_http) _http = std::make_unique<OfflineHttpClient>();
+    return *_http;
+}
+
 void Platform::reset() {
     // Jobs still queued hand their results over while the services they use are still there.
     if (_worker) _worker->finish();
     _worker.reset();
+    // A request still on its way is cut, so closing never waits for a server.
+    _http.reset();
+    _scoreServer.clear();
+    _playerName.clear();
     _audio.reset();
     _settings.reset();
     _device.reset();

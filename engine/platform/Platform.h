@@ -1,13 +1,14 @@
 // The platform services in use, chosen by the backend at start-up and replaceable by tests: audio
-// engine, settings store, device, host, graphics and the worker. Anything not set by a backend gets a
-// harmless default on first use (no sound, a settings file in the writable directory, English, a host that
-// only logs, no GPU, jobs run at once).
+// engine, settings store, device, host, graphics, the worker and the HTTP client. Anything not set by a
+// backend gets a harmless default on first use (no sound, a settings file in the writable directory, English,
+// a host that only logs, no GPU, jobs run at once, no network).
 #pragma once
 
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Graphics.h"
 #include "engine/platform/Host.h"
+#include "engine/platform/Http.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/Worker.h"
 
@@ -26,6 +27,7 @@ public:
     Host& host();
     Graphics& graphics();
     Worker& worker();
+    HttpClient& http();
 
     void setAudio(std::unique_ptr<AudioEngine> a) { _audio = std::move(a); }
     void setSettings(std::unique_ptr<SettingsStore> s) { _settings = std::move(s); }
@@ -33,6 +35,14 @@ public:
     void setHost(std::unique_ptr<Host> h) { _host = std::move(h); }
     void setGraphics(std::unique_ptr<Graphics> g) { _graphics = std::move(g); }
     void setWorker(std::unique_ptr<Worker> w) { _worker = std::move(w); }
+    void setHttp(std::unique_ptr<HttpClient> h) { _http = std::move(h); }
+    // --server and --name: the score server and the player's name the command line asked for ("": none).
+    const std::string& scoreServer() const { return _scoreServer; }
+    const std::string& playerName() const { return _playerName; }
+    void setServicesOptions(std::string server, std::string name) {
+        _scoreServer = std::move(server);
+        _playerName = std::move(name);
+    }
     // True in --headless runs (no window, no sound device).
     bool headless() const { return _headless; }
     void setHeadless(bool h) { _headless = h; }
@@ -47,6 +57,8 @@ private:
     std::unique_ptr<Host> _host;
     std::unique_ptr<Graphics> _graphics;
     std::unique_ptr<Worker> _worker;
+    std::unique_ptr<HttpClient> _http;
+    std::string _scoreServer, _playerName;
     bool _headless = false;
 };
 

@@ -160,6 +160,18 @@ bool FileSettingsStore::setBool(const std::string& key, bool value) {
     return save();
 }
 
+std::string FileSettingsStore::getString(const std::string& key, const std::string& def) {
+    load();
+    auto it = _data.find(key);
+    return it != _data.end() && it->is_string() ? it->get<std::string>() : def;
+}
+
+bool FileSettingsStore::setString(const std::string& key, const std::string& value) {
+    load();
+    _data[key] = value;
+    return save();
+}
+
 bool FileSettingsStore::contains(const std::string& key) {
     load();
     return _data.contains(key);

@@ -25,6 +25,9 @@ public:
     // The stored boolean (an integer reads as value != 0), or `def`.
     virtual bool getBool(const std::string& key, bool def) = 0;
     virtual bool setBool(const std::string& key, bool value) = 0;
+    // The stored text, or `def` when the key is absent or holds something else.
+    virtual std::string getString(const std::string& key, const std::string& def) = 0;
+    virtual bool setString(const std::string& key, const std::string& value) = 0;
     virtual bool contains(const std::string& key) = 0;
     // Deletes the key; true when the store was persisted (also when the key was absent).
     virtual bool remove(const std::string& key) = 0;
@@ -51,6 +54,8 @@ public:
     bool setInt(const std::string& key, int value) override;
     bool getBool(const std::string& key, bool def) override;
     bool setBool(const std::string& key, bool value) override;
+    std::string getString(const std::string& key, const std::string& def) override;
+    bool setString(const std::string& key, const std::string& value) override;
     bool contains(const std::string& key) override;
     bool remove(const std::string& key) override;
     bool apply(const Changes& changes) override;

@@ -10,6 +10,7 @@
 #include "engine/core/Stage.h"
 #include "engine/core/Texture.h"
 #include "engine/platform/CommandLine.h"
+#include "engine/platform/GameServices.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Script.h"
 #include "engine/platform/StateReport.h"
@@ -19,6 +20,7 @@
 #include "engine/platform/sdl/SdlHost.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/ThreadWorker.h"
+#include "engine/platform/sdl/WorkerHttpClient.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RendererGraphics.h"
 
@@ -185,6 +187,8 @@ bool Runner::setUp() {
     }
     p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
     p.setWorker(std::make_unique<ThreadWorker>(_opt.headless));
+    p.setHttp(std::make_unique<WorkerHttpClient>());
+    p.setServicesOptions(_opt.server, _opt.playerName);
 
     Stage& st = stage();
     st.onViewTitle = [this](const std::string& title) { _window.setTitle(title); };
@@ -252,6 +256,7 @@ bool Runner::tick() {
     }
     platform().audio().dispatchCompletions();
     platform().worker().dispatchCompletions();
+    gameServices().dispatchCompletions();
     stage().step(kFrameTime);
     ++_frame;
     if (stage().hasEnded()) return false;

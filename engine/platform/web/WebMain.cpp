@@ -15,6 +15,7 @@
 #include "engine/platform/GameServices.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/StateReport.h"
+#include "engine/platform/web/FetchHttpClient.h"
 #include "engine/platform/web/WebAudioEngine.h"
 #include "engine/platform/web/WebBridge.h"
 #include "engine/platform/web/WebServices.h"
@@ -154,6 +155,8 @@ bool Runner::setUp() {
     p.setHost(std::make_unique<WebHost>());
     p.setAudio(std::make_unique<WebAudioEngine>(kResourceRoot));
     p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
+    p.setHttp(std::make_unique<FetchHttpClient>());
+    p.setServicesOptions(_opt.server, _opt.playerName);
     setGameServices(std::make_unique<WebGameServices>());
 
     Stage& st = stage();
@@ -368,6 +371,7 @@ void Runner::frame() {
     while (_pending >= kFrameTime) {
         _pending -= kFrameTime;
         platform().audio().dispatchCompletions();
+        gameServices().dispatchCompletions();
         stage().step(kFrameTime);
         ++_frame;
         ++steps;

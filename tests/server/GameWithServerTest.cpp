@@ -135,7 +135,7 @@ protected:
         double t = 5;
         for (int i = 0; i < 600; ++i, t += 0.15)
             s += "at " + std::to_string(t) + " swipe " + dirs[i % 4] + "\n";
-        return s + "at 100000 quit\n";
+        return s + "at 80000 quit\n";
     }
     std::string playerId() {
         json settings = json::parse(std::ifstream(dir / "data" / "settings.json"), nullptr, false);
@@ -265,7 +265,7 @@ TEST_F(GameWithServer, KilledBeforeTheAnswerItIsSentAgainAndStoredOnce) {
     ASSERT_FALSE(rowOf(server, playerId()).is_null()) << server.log();
     EXPECT_EQ(outboxFiles(), 1u);
 
-    GameProcess again(dir, "at 100000 quit\n", {"--server", server.url()});
+    GameProcess again(dir, "at 80000 quit\n", {"--server", server.url()});
     ASSERT_TRUE(waitFor([&] { return outboxFiles() == 0; }, 30)) << again.log();
     again.kill();
     EXPECT_EQ(rowOf(server, playerId())["games"], 1);

@@ -206,6 +206,7 @@ void CityNode::showFieldNodesDone() {
     if (_cityData && _cityData->getCityType() == CityData::CITYTYPE_SKYSCAPE) {
         spawnStreetLampNodes(RewardData::REWARDTYPE_STREETLAMP);
         spawnUpTreeNodes(RewardData::REWARDTYPE_UPTREE, 3);
+        eng::stage().events().post(Events::GAME_CHANGED);
     }
 }
 
@@ -1083,18 +1084,23 @@ SavedCity CityNode::captureCity() const {
     for (DecorationList list : kDecorationLists)
         for (const OutSideElmNode* d : *decorationList(list))
             c.decorations.push_back({list, d->getSlotX(), d->getSlotY(), d->getType()});
+    for (const VehicleNode* v : _vehicles)
+        c.vehicles.push_back({v->getType(), v->getSlotX(), v->getSlotY(), v->getDir()});
     c.lightHouse = _lightHouse != nullptr;
     c.ship = _ship != nullptr;
+    c.badge = badgeTarget();
     return c;
 }
 
 int CityNode::saveCity(SavedCity& out) const {
-    out = _busy && _stepStart ? *_stepStart : captureCity();
-    // Neither moves during a step: take them as they are now.
-    out.vehicles.clear();
-    for (const VehicleNode* v : _vehicles)
-        out.vehicles.push_back({v->getType(), v->getSlotX(), v->getSlotY(), v->getDir()});
-    out.badge = badgeTarget();
+    out = captureCity();
+    // A step changes the buildings, and when it ends the level; rewards come only after it (the
+    // skyscraper town's first lamps may come during one), so the rest is taken as it is now.
+    if (_busy && _stepStart) {
+        out.buildings = _stepStart->buildings;
+        out.rewardLevel = _stepStart->rewardLevel;
+        out.mediumShape = _stepStart->mediumShape;
+    }
     return _upgradeQueue + (_busy ? 1 : 0);
 }
 

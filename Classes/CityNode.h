@@ -47,8 +47,9 @@ public:
     void update(float dt) override;
 
     // --- saved games ---
-    // The city as a saved game keeps it: during a growth step, as it stood before the step, which
-    // is then owed again. Returns the number of growth steps owed (under way or queued).
+    // The city as a saved game keeps it: during a growth step, its buildings and level as they stood
+    // before the step, which is then owed again. Returns the number of growth steps owed (under way or
+    // queued).
     int saveCity(SavedCity& out) const;
     // Puts up a saved city of the chosen kind at once, with no grow-in, then runs the owed growth.
     void restoreCity(const SavedCity& in, int pendingGrowth);
@@ -171,7 +172,7 @@ private:
     // Places one decoration on a cell, drawn at the cell's order + offset; null when the cell is not
     // on the grid.
     OutSideElmNode* placeOutSideElm(int x, int y, int kind, int offset, bool growIn = true);
-    // The city as it stands now (the badge and the vehicles are always taken live).
+    // The city as it stands now.
     SavedCity captureCity() const;
     std::vector<OutSideElmNode*>* decorationList(DecorationList list);
     const std::vector<OutSideElmNode*>* decorationList(DecorationList list) const;
@@ -205,6 +206,6 @@ private:
     VehicleNode* _ship = nullptr;
     eng::Size _cellSize;
     CityData* _cityData = nullptr;
-    // The city as it stood when the growth step under way began.
+    // The city as it stood when the growth step under way began (its buildings and levels are saved).
     std::optional<SavedCity> _stepStart;
 };

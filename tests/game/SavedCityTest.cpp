@@ -3,6 +3,7 @@
 // again, never lost and never doubled. Real pictures, so that every picture is really placed.
 
 #include "CityFixture.h"
+#include "SavedGameSample.h"
 
 #include "BuildingBase.h"
 #include "OutSideElmNode.h"
@@ -165,4 +166,27 @@ TEST_F(SavedCity_, StepUnderWayIsOwedOnceAndEndsTheSame) {
         for (size_t i = 0; i < uninterrupted.size(); ++i)
             EXPECT_EQ(shownBy(city->getBuildingNodes()[i]), uninterrupted[i]) << "building " << i;
     }
+}
+
+// The skyscraper town's first lamps and trees come with the finished terrain, which may be during the
+// first growth step: they are in the save, with the badge on them, while the step is owed.
+TEST_F(SavedCity_, LampsThatComeDuringAStepAreKept) {
+    startGame(CityData::CITYTYPE_SKYSCAPE);
+    RewardManager::getInstance()->resetCurRewardLevel();
+    seconds(1.0);
+    city->addUpgradeQueue(1);
+    seconds(1.0);
+    ASSERT_TRUE(city->isBusy());
+    ASSERT_EQ(city->getStreetLampNodes().size(), 3u);
+    SavedGame game = savedGameSample();
+    game.pendingGrowth = city->saveCity(game.city);
+    EXPECT_EQ(game.pendingGrowth, 1);
+    EXPECT_EQ(game.city.rewardLevel, 1);
+    size_t lamps = 0;
+    for (const SavedDecoration& d : game.city.decorations)
+        lamps += d.list == DecorationList::StreetLamp;
+    EXPECT_EQ(lamps, 3u);
+    EXPECT_NE(game.city.badge.target, SavedBadge::None);
+    std::string error;
+    EXPECT_TRUE(SavedGame::fromJson(game.toJson(), error)) << error;
 }

@@ -136,6 +136,13 @@ bool killAfterAStepBegan(const std::vector<json>& probe, Plan& p, double after) 
 }
 
 const KillPoint kKillPoints[] = {
+    // The new city stands (the skyscraper town's lamps and trees have come), no move made yet.
+    {"BeforeTheFirstMove",
+     [](const std::vector<json>&, Plan& p) {
+         p.swipes = 0;
+         p.kill = kFirstSwipe + 1.5;
+         return true;
+     }},
     {"AfterAMove",
      [](const std::vector<json>&, Plan& p) {
          p.swipes = 30;

@@ -9,13 +9,17 @@
 //
 // With --finish-every K the monkey, after every K events, plays the game on the board (or a new one)
 // to its end with random swipes, so that result screens, the gallery and its re-ranking are in what
-// its random input then meets.
+// its random input then meets. Both now and then kill the game (a new start on the same data, nothing
+// saved on the way) and check that the start resumes the game kept on disk, and that what was kept
+// is what the screen showed.
 #include "AppDelegate.h"
 #include "Bots.h"
 #include "GameConstants.h"
 #include "Invariants.h"
 #include "LayerBase.h"
 #include "MainScene.h"
+#include "SavedGame.h"
+#include "SavedGameManager.h"
 #include "ScreenShotManager.h"
 #include "StartButton.h"
 
@@ -92,6 +96,40 @@ long rssKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Where a kept game and a state report disagree on what a kill must never change: the board, the
+// score, the city kind, the buildings' levels and what the rewards have placed.
+std::optional<std::string> keptDiffers(const SavedGame& kept, const json& report) {
+    json tiles = json::array();
+    for (const SavedTile& t : kept.tiles)
+        tiles.push_back({{"value", t.value}, {"x", t.x}, {"y", t.y}});
+    if (report.value("board", json::object()).value("tiles", json()) != tiles) return "tiles";
+    if (report.value("score", -1) != kept.score) return "score";
+    if (report.value("cityType", -1) != kept.cityType) return "city kind";
+    int state = kept.phase == SavedGame::Playing ? GAMESTATE_PLAY : GAMESTATE_END;
+    if (report.value("state", -1) != state) return "state";
+    const json& city = report.value("city", json::object());
+    if (city.value("rewardLevel", -1) != kept.city.rewardLevel) return "reward level";
+    const json& buildings = city.value("buildings", json::array());
+    if (buildings.size() != kept.city.buildings.size()) return "buildings";
+    for (size_t i = 0; i < buildings.size(); ++i)
+        if (buildings[i].value("level", -1) != kept.city.buildings[i].level) return "building levels";
+    std::map<DecorationList, size_t> counts;
+    for (const SavedDecoration& d : kept.city.decorations)
+        ++counts[d.list];
+    const std::pair<const char*, DecorationList> lists[] = {{"roadside", DecorationList::Roadside},
+                                                            {"busStops", DecorationList::BusStop},
+                                                            {"trafficLights", DecorationList::Traffic},
+                                                            {"streetLamps", DecorationList::StreetLamp},
+                                                            {"upTrees", DecorationList::UpTree}};
+    for (auto [key, list] : lists)
+        if (city.value(key, size_t(0)) != counts[list]) return std::string(key);
+    if (city.value("vehicles", json::array()).size() != kept.city.vehicles.size()) return "vehicles";
+    if (city.value("ship", false) != kept.city.ship ||
+        city.value("lightHouse", false) != kept.city.lightHouse)
+        return "ship or lighthouse";
+    return std::nullopt;
+}
+
 // The game in this process: GL context, services, launches, frames and input.
 class Harness {
 public:
@@ -110,9 +148,11 @@ public:
     // A new process as far as the game can tell: fresh stage and services on the same data directory.
     void launch(eng::Size frame, const char* lang) {
         shutdown();
+        _frameSize = frame;
+        _lang = lang;
         eng::Platform& p = eng::platform();
         p.setHeadless(true);
-        p.setDevice(std::make_unique<eng::FixedDevice>(lang));
+        p.setDevice(std::make_unique<eng::FixedDevice>(_lang));
         if (snapshots)
             p.setGraphics(std::make_unique<eng::RendererGraphics>(*_renderer));
         else
@@ -216,6 +256,37 @@ public:
         return frame();
     }
 
+    // A kill -9 and a new start: nothing more is saved. Every change to a game is saved when it is
+    // made, so with the tiles and the city still, the kept game is the one on screen; the new start
+    // must show the kept game (or the menu when none is kept).
+    bool killAndRestart() {
+        const json before = _report;
+        std::string error;
+        std::optional<SavedGame> kept;
+        auto text = eng::files().readFile(SavedGameManager::getInstance()->getFilePath());
+        if (text) {
+            kept = SavedGame::fromJson(json::parse(*text, nullptr, false), error);
+            if (!kept) return fail("the kept game does not read back: " + error);
+        }
+        const json& board = before.value("board", json::object());
+        const json& city = before.value("city", json::object());
+        bool still = board.value("inputLocked", true) == false && city.value("busy", true) == false;
+        if (before.value("state", 0) == GAMESTATE_PLAY && still) {
+            if (!kept) return fail("a game in play is not kept");
+            if (auto differs = keptDiffers(*kept, before))
+                return fail("kept game differs from the screen: " + *differs);
+        }
+        ++_kills;
+        shutdown();
+        launch(_frameSize, _lang.c_str());
+        if (!frames(2)) return false;
+        if (!kept) return _report.value("state", -1) == GAMESTATE_MAIN || fail("no game kept, yet no menu");
+        if (auto differs = keptDiffers(*kept, _report))
+            return fail("resumed game differs from the kept: " + *differs);
+        return true;
+    }
+    long kills() const { return _kills; }
+
     bool fail(const std::string& why) {
         std::fprintf(stderr, "slidetown_monkey: FAILED at %s: %s\nreplay: slidetown_monkey %s\n", gWhere,
                      why.c_str(), _replay.c_str());
@@ -240,6 +311,9 @@ private:
     std::string _replay;
     std::set<int> _screensSeen;
     std::string _lastTrace;
+    eng::Size _frameSize;
+    std::string _lang = "en";
+    long _kills = 0;
 
 public:
     bool _trace = false;
@@ -359,6 +433,9 @@ int runMonkey(Harness& h, uint64_t seed, long events, int runs, long finishEvery
                 ++kinds["arrow key"];
                 ok = h.key(static_cast<eng::Key>(
                     pick(static_cast<int>(eng::Key::Left), static_cast<int>(eng::Key::Down))));
+            } else if (roll < 91 && pick(0, 9) == 0) {
+                ++kinds["kill"];
+                ok = h.killAndRestart();
             } else if (roll < 91) {
                 ++kinds["background"];
                 ok = h.pause(pick(1, 30));
@@ -377,10 +454,11 @@ int runMonkey(Harness& h, uint64_t seed, long events, int runs, long finishEvery
         h.fail("no game reached its result screen");
         return 1;
     }
-    std::printf("monkey: seed %llu, %ld events, %llu frames, %ld games played to their end, %zu gallery records, "
-                "0 failures\n",
-                static_cast<unsigned long long>(seed), done, static_cast<unsigned long long>(h.frameCount()),
-                finished, ScreenShotManager::getInstance()->getRecords().size());
+    std::printf(
+        "monkey: seed %llu, %ld events, %llu frames, %ld games played to their end, %zu gallery records, "
+        "0 failures\n",
+        static_cast<unsigned long long>(seed), done, static_cast<unsigned long long>(h.frameCount()),
+        finished, ScreenShotManager::getInstance()->getRecords().size());
     for (auto& [k, n] : kinds)
         std::printf("  %-10s %ld\n", k.c_str(), n);
     std::printf("  screens seen:");
@@ -441,7 +519,9 @@ int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
         if (state == 1 && front == 2 && r.contains("board") && !r["board"].value("inputLocked", true) &&
             !r["board"].value("gameEnded", false)) {
             ++moves;
-            ok = h.swipe(chooseMove(r["board"], kind, rng));
+            // Now and then the game is killed between two moves and goes on after the restart.
+            if (std::uniform_int_distribution<int>(0, 149)(rng) == 0 && !h.killAndRestart()) return 1;
+            ok = h.swipe(chooseMove(h.report()["board"], kind, rng));
         } else if (state == 2 && front == 2 && !resultShown) {
             // The game has ended and its announcement runs: a player waits for the result screen. (Leaving
             // now lets the announcement open a result screen over the next game.)
@@ -458,11 +538,11 @@ int runBots(Harness& h, uint64_t seed, BotKind kind, long games) {
     // Growth past the first hundred games means something is kept per game.
     bool grew = rssAt100 && rssLast > rssAt100 + rssAt100 / 10 + 8192;
     std::printf(
-        "bots (%s): seed %llu, %ld games, %ld moves, %ld gallery frames, %ld relaunches, best %d, "
+        "bots (%s): seed %llu, %ld games, %ld moves, %ld gallery frames, %ld relaunches, %ld kills, best %d, "
         "%llu frames, %d failures\n  rss kB: start %ld, after 100 games %ld, last %ld; heap in use %ld kB\n",
         kind == BotKind::Greedy ? "greedy" : "random", static_cast<unsigned long long>(seed), played, moves,
-        galleryVisits, relaunches, bestSeen, static_cast<unsigned long long>(h.frameCount()), grew ? 1 : 0,
-        rssFirst, rssAt100, rssLast, heapKb());
+        galleryVisits, relaunches, h.kills(), bestSeen, static_cast<unsigned long long>(h.frameCount()),
+        grew ? 1 : 0, rssFirst, rssAt100, rssLast, heapKb());
     if (grew) {
         h.fail("RSS grew after the first 100 games");
         return 1;

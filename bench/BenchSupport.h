@@ -5,8 +5,10 @@
 #include "AppDelegate.h"
 #include "BoardNode.h"
 #include "CityNode.h"
+#include "LayerBase.h"
 #include "MainScene.h"
 #include "PlayLayer.h"
+#include "RewardData.h"
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -192,5 +194,34 @@ private:
     AppDelegate _app;
     std::filesystem::path _data;
 };
+
+// Grows the city of `kind` to its end with every reward, fills the board and lights the fireworks.
+inline bool buildBusiestScene(Game& game, int kind) {
+    BoardNode* board = game.board();
+    if (!board) return false;
+    board->startButton(kind);
+    game.seconds(3);
+    CityNode* city = game.city();
+    if (!city) return false;
+    city->addUpgradeQueue(11);
+    game.seconds(11 * 1.8 + 1);
+    city->spawnRewardItem(12);
+    game.seconds(1);
+    // Up to nine vehicles: the city's own, then more of each kind in turn.
+    for (int type = RewardData::REWARDTYPE_SCHOOLBUS; city->getVehicleNodes().size() < 9; ++type) {
+        if (type > RewardData::REWARDTYPE_ICECREAM) type = RewardData::REWARDTYPE_SCHOOLBUS;
+        city->spawnVehicle(static_cast<RewardData::REWARDTYPE>(type));
+    }
+    if (!city->getLightHouse()) city->spawnLightHouse();
+    if (!city->getShipNode()) city->spawnShipNode();
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            if (!board->getDropTileFieldNode(x, y)) board->spawnDropTile(x, y);
+    game.scene()->removeLayer(LayerBase::LAYER_LEVELUP);
+    game.seconds(1);
+    city->playFireWorksNodes();
+    game.seconds(0.4);
+    return true;
+}
 
 } // namespace bench

@@ -157,35 +157,6 @@ int labelRenders() {
     return n;
 }
 
-// Grows the city of `kind` to its end with every reward, fills the board and lights the fireworks.
-bool buildBusiestScene(Game& game, int kind) {
-    BoardNode* board = game.board();
-    if (!board) return false;
-    board->startButton(kind);
-    game.seconds(3);
-    CityNode* city = game.city();
-    if (!city) return false;
-    city->addUpgradeQueue(11);
-    game.seconds(11 * 1.8 + 1);
-    city->spawnRewardItem(12);
-    game.seconds(1);
-    // Up to nine vehicles: the city's own, then more of each kind in turn.
-    for (int type = RewardData::REWARDTYPE_SCHOOLBUS; city->getVehicleNodes().size() < 9; ++type) {
-        if (type > RewardData::REWARDTYPE_ICECREAM) type = RewardData::REWARDTYPE_SCHOOLBUS;
-        city->spawnVehicle(static_cast<RewardData::REWARDTYPE>(type));
-    }
-    if (!city->getLightHouse()) city->spawnLightHouse();
-    if (!city->getShipNode()) city->spawnShipNode();
-    for (int x = 0; x < 4; ++x)
-        for (int y = 0; y < 4; ++y)
-            if (!board->getDropTileFieldNode(x, y)) board->spawnDropTile(x, y);
-    game.scene()->removeLayer(LayerBase::LAYER_LEVELUP);
-    game.seconds(1);
-    city->playFireWorksNodes();
-    game.seconds(0.4);
-    return true;
-}
-
 bool fireworksShowing(CityNode* city) {
     for (FireWorksNode* f : city->getFireWorksNodes())
         if (f->getBaseNode() && f->getBaseNode()->isVisible() && f->getBaseNode()->opacity() > 0) return true;

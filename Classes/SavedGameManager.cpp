@@ -63,8 +63,13 @@ std::optional<SavedGame> SavedGameManager::takeSavedGame() {
     return game;
 }
 
+bool SavedGameManager::isSaving() const {
+    // A data folder the game may not change (another owner, settings it could not read) keeps its files.
+    return _saving && !eng::files().readOnly();
+}
+
 void SavedGameManager::saveGame(const SavedGame& game) {
-    if (!_saving) return;
+    if (!isSaving()) return;
     // At most one save in the making: a crash costs the newest one alone.
     waitForSave();
     ++_saves;
@@ -84,7 +89,7 @@ void SavedGameManager::saveGame(const SavedGame& game) {
 
 void SavedGameManager::removeSavedGame() {
     _found.reset();
-    if (!_saving) return;
+    if (!isSaving()) return;
     // After the work queued before it (a finished game's gallery picture and score), so that a crash
     // in between leaves the game to resume rather than lost; a save made meanwhile keeps the file.
     eng::platform().worker().post([] {},

@@ -31,7 +31,7 @@ public:
     // costs that move alone, even on a disk slower than a move.
     void waitForSave();
     // Whether games are kept at all this run (not while an unreadable file is in the way).
-    bool isSaving() const { return _saving; }
+    bool isSaving() const;
     // Saves handed to the worker since start (the soak tests follow them).
     int getSaveCount() const { return _saves; }
 

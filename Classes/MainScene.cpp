@@ -246,6 +246,8 @@ void MainScene::resumeGameFlow(const SavedGame& game) {
     _game.cleared = game.cleared;
     _game.finished = game.cleared || game.phase != SavedGame::Playing;
     _game.ending = game.phase;
+    // A game the gallery already holds (cleared, then continued) keeps updating its one record.
+    if (_game.finished) ScreenShotManager::getInstance()->continueRecord(_game.id, game.record);
     auto* state = GameManager::getInstance();
     state->setCityType(game.cityType);
     ScoreManager::getInstance()->restoreScore(game.score, game.highScore);

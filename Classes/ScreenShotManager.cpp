@@ -173,6 +173,16 @@ std::optional<rules::GameRecord> ScreenShotManager::getGameRecord(const RankData
     return game;
 }
 
+void ScreenShotManager::continueRecord(int game, const rules::GameRecord& record) {
+    for (const auto& kept : _records) {
+        auto of = getGameRecord(*kept);
+        if (!of || of->city != record.city || of->seed != record.seed) continue;
+        _lastGame = game;
+        _lastRecord = kept;
+        return;
+    }
+}
+
 void ScreenShotManager::cleanSnapshotCache() {
     for (const auto& record : _records)
         eng::textureCache().remove(fullPath(record->getSnapShotPath()));

@@ -28,6 +28,9 @@ public:
     void updateRecord(int score, eng::Node* node, int game = 0, const rules::GameRecord* record = nullptr);
     // The game record kept in a record's snapshot; nullopt for pictures of older versions.
     std::optional<rules::GameRecord> getGameRecord(const RankData& record) const;
+    // A game an earlier run recorded and this one resumed (cleared and continued, or stopped in the
+    // moment after its recording): its record, found by city kind and seed, is the one `game` updates.
+    void continueRecord(int game, const rules::GameRecord& record);
     // Number of records, at most 10.
     int getCount() const;
     // The record of that rank, or null.

@@ -391,3 +391,22 @@ TEST_F(GalleryRecords, GameRecordTravelsWithItsPictureThroughTheRanking) {
     EXPECT_FALSE(gallery->getGameRecord(*gallery->getData(2)));
     EXPECT_EQ(gallery->getGameRecord(*gallery->getData(3)), low);
 }
+
+// A cleared game recorded by one run and resumed by the next keeps its one record: found by its city
+// kind and seed, it takes the final score when the game ends.
+TEST_F(GalleryRecords, AResumedGameUpdatesTheRecordOfItsEarlierRun) {
+    rules::GameRecord cleared{.city = rules::CityKind::Farm, .seed = 21, .moves = {}, .score = 900};
+    rules::GameRecord other{.city = rules::CityKind::Town, .seed = 21, .moves = {}, .score = 300};
+    gallery->updateRecord(900, city.get(), 1, &cleared);
+    gallery->updateRecord(300, city.get(), 2, &other);
+    gallery->initManager(); // the next run
+
+    gallery->continueRecord(7, cleared);
+    cleared.score = 1500;
+    gallery->updateRecord(1500, city.get(), 7, &cleared);
+    gallery->refreshSavedData();
+    ASSERT_EQ(gallery->getCount(), 2);
+    EXPECT_EQ(gallery->getData(1)->getScore(), 1500);
+    EXPECT_EQ(gallery->getGameRecord(*gallery->getData(1)), cleared);
+    EXPECT_EQ(gallery->getData(2)->getScore(), 300);
+}

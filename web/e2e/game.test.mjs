@@ -7,7 +7,7 @@ import {after, before, describe, test} from 'node:test';
 import {gzipSync} from 'node:zlib';
 
 import {Phone, kMenuScreen, kStartButton, menuButtons, open, outDir, serveSite, shot, site, gameReady, state, swipeUntil,
-        toPage, touch, until} from './support.mjs';
+        toMenu, toPage, touch, until} from './support.mjs';
 
 let server, phone, page;
 
@@ -71,7 +71,7 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         phone.assertQuiet();
     });
 
-    test('a lost WebGL context restarts the page with best score and gallery kept', async () => {
+    test('a lost WebGL context restarts the page with the game, best score and gallery kept', async () => {
         phone.expect(/The WebGL context was lost/);
         const before = await state(page);
         const t0 = await page.evaluate(() => window.slidetown.firstFrameTime);
@@ -87,9 +87,12 @@ describe('the game in a phone browser', {concurrency: false}, () => {
                                        window.slidetown.firstFrameTime !== old, t0, {timeout: 60000});
         const s = await state(page);
         assert.deepEqual({best: s.best, gallery: s.gallery}, {best: before.best, gallery: before.gallery});
-        assert.ok(s.screens.some((l) => l.type === kMenuScreen));
+        // The game in progress is back as it was.
+        assert.deepEqual({state: s.state, score: s.score, tiles: s.board.tiles},
+                         {state: before.state, score: before.score, tiles: before.board.tiles});
         await page.waitForTimeout(1500);
         await shot(page, 'restored.png');
+        await toMenu(page);
         phone.assertQuiet();
     });
 

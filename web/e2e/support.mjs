@@ -18,6 +18,8 @@ export const outDir = resolve(process.env.E2E_OUT || join(site, '../e2e'));
 export const kDesign = {width: 320, height: 480};
 export const kMenuScreen = 2;
 export const kStartButton = 100;
+export const kMessageBox = 13;
+export const kYesButton = 9;
 export const kPhone = {width: 390, height: 844};
 
 // The site on 127.0.0.1; `served` lists every response it sent (path, status, bytes on the wire).
@@ -202,8 +204,27 @@ export async function menuButtons(page) {
     return (await state(page)).buttons.filter((b) => b.screen === kMenuScreen);
 }
 
+// A page opened again resumes the game it left: goes back to the menu (back, and yes to leaving).
+export async function toMenu(page) {
+    await until(page, async () => {
+        const st = await state(page);
+        const box = st.screens.some((l) => l.type === kMessageBox);
+        if (st.state === 0 && !box) return true;
+        const yes = st.buttons.find((b) => b.screen === kMessageBox && b.id === kYesButton);
+        if (st.state !== 0 && yes) {
+            const at = await toPage(page, yes.tap);
+            await page.touchscreen.tap(at.x, at.y);
+        } else {
+            await page.keyboard.press('Escape');
+        }
+        await page.waitForTimeout(700);
+        return false;
+    }, 'the menu');
+}
+
 // Taps a city kind's start button on the menu until a game with tiles is ready for swipes.
 export async function startGame(player, kind = 0) {
+    await toMenu(player.page);
     const start = (await menuButtons(player.page)).find((b) => b.id === kStartButton + kind);
     assert.ok(start, 'start button listed');
     const p = await toPage(player.page, start.tap);

@@ -86,9 +86,15 @@
         history.pushState({slidetown: true}, '');
     });
 
+    // The page may go without a visibility change first (some browsers on a reload or a link): the
+    // game saves as for the background.
+    window.addEventListener('pagehide', function () {
+        if (Module._slidetown_page_hide) Module._slidetown_page_hide();
+    });
+
     // A lost WebGL context takes the game's pictures with it. Once the browser gives the canvas a new
-    // one, the page starts again as soon as the game data is saved: best score and gallery are kept,
-    // and a game in progress ends, as when the app is closed.
+    // one, the page starts again as soon as the game data is saved: best score, gallery and the game
+    // in progress are kept, and the game comes back as it was.
     canvas.addEventListener('webglcontextrestored', function () {
         if (Module.storageWhenSaved) Module.storageWhenSaved(function () { location.reload(); });
         else location.reload();

@@ -83,6 +83,9 @@ public:
         return buildStateReport(_frame, static_cast<double>(_frame) * kFrameTime).dump();
     }
     void backKey();
+    // The page is going (closed, reloaded, left, or into the back-forward cache): as the background,
+    // where the game saves, in case no visibility change comes first.
+    void pageHide() { setBackground(true); }
 
 private:
     // Launched and still this tab's game: input reaches the stage.
@@ -443,6 +446,10 @@ EMSCRIPTEN_KEEPALIVE const char* slidetown_state() {
     static std::string json;
     json = eng::gRunner ? eng::gRunner->stateJson() : std::string("{}");
     return json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void slidetown_page_hide() {
+    if (eng::gRunner) eng::gRunner->pageHide();
 }
 
 // The browser's back (history navigation) is the game's back key.

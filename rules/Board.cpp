@@ -25,6 +25,10 @@ MovePlan Board::plan(Direction dir) const {
     const bool horizontal = dir == Direction::Left || dir == Direction::Right;
     // −1 when the tiles move towards slot 0, +1 towards slot 3.
     const int sign = dir == Direction::Left || dir == Direction::Up ? -1 : +1;
+    // The first tile on each cell, found once: the scan below looks every cell up.
+    const Tile* first[kSide][kSide] = {};
+    for (const Tile& t : _tiles)
+        if (t.cell.isInside() && !first[t.cell.y][t.cell.x]) first[t.cell.y][t.cell.x] = &t;
     auto indexOf = [&](const Tile* t) { return static_cast<size_t>(t - _tiles.data()); };
 
     for (int line = 0; line < kSide; ++line) {
@@ -33,7 +37,7 @@ MovePlan Board::plan(Direction dir) const {
         for (int i = 0; i < kSide; ++i) {
             const int along = sign < 0 ? i : kSide - 1 - i; // from the edge the tiles move towards
             const Cell cell = horizontal ? Cell{along, line} : Cell{line, along};
-            const Tile* t = at(cell);
+            const Tile* t = first[cell.y][cell.x];
             if (!t) {
                 shift += sign;
                 continue;

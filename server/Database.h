@@ -48,6 +48,9 @@ public:
     virtual void runScript(const std::string& sql) = 0;
     // "sqlite" or "postgresql": picks the schema's dialect.
     virtual const char* dialect() const = 0;
+    // True when the database takes one writer at a time (SQLite): the pool then queues writers itself
+    // instead of letting them wait in the database's busy handler, which sleeps in long steps.
+    virtual bool oneWriterAtATime() const { return false; }
 };
 
 // Connections handed to one thread at a time; a request waits for a free one.
@@ -68,6 +71,8 @@ public:
 private:
     template <class Fn> auto transaction(bool write, Fn& fn) {
         return with([&](Connection& c) {
+            std::unique_lock<std::mutex> writer(_writer, std::defer_lock);
+            if (write && c.oneWriterAtATime()) writer.lock();
             c.begin(write);
             try {
                 auto result = fn(c);
@@ -91,6 +96,7 @@ private:
     };
 
     std::mutex _mutex;
+    std::mutex _writer;
     std::condition_variable _freed;
     std::vector<std::unique_ptr<Connection>> _free;
 };

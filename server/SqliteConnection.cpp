@@ -24,6 +24,7 @@ public:
     // BEGIN IMMEDIATE already holds the one write lock.
     void lockForMigration() override {}
     const char* dialect() const override { return "sqlite"; }
+    bool oneWriterAtATime() const override { return true; }
 
     SqlResult run(const Statement& statement, const std::vector<SqlValue>& params) override {
         sqlite3_stmt* stmt = prepared(statement);

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     http.set_write_timeout(o.timeoutSeconds, 0);
     http.set_keep_alive_timeout(o.timeoutSeconds);
     http.set_keep_alive_max_count(100);
+    // Answers are small and sent in pieces: without this each waits for the client's delayed ACK.
+    http.set_tcp_nodelay(true);
 
     auto client = [&](const httplib::Request& req) {
         if (!o.realIpHeader.empty() && isLoopback(req.remote_addr) && req.has_header(o.realIpHeader.c_str()))

@@ -202,7 +202,7 @@ TEST_F(ApiTest, HostileRequestsGetAClearStatusAndStoreNothing) {
         {with("name", " padded"), 400},
         {with("name", "\xe2\x80\xae"
                       "evil"),
-         400},                               // right-to-left override
+         400},                          // right-to-left override
         {rawName("\xc0\xaf"), 400},     // overlong UTF-8
         {rawName("\xed\xa0\x80"), 400}, // a surrogate
         {rawName("\xff"), 400},

@@ -6,6 +6,7 @@
 #include "LayerBase.h"
 #include "StartButton.h"
 
+#include "support/Processes.h"
 #include "support/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -36,18 +37,6 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // The game started headless in a folder of its own with a script; killed at the end if still running.
 class GameProcess {
 public:
@@ -65,18 +54,8 @@ public:
                                          "--script",
                                          (dir / "script.txt").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
         _log = (dir / "log.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 1, _log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&_pid, SLIDETOWN_BINARY, &actions, nullptr, argv.data(), environ) != 0) _pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        _pid = spawnWithLog(args, _log, dir.string());
     }
     ~GameProcess() { kill(); }
     void kill() {
@@ -273,7 +252,7 @@ TEST_F(GameWithServer, KilledBeforeTheAnswerItIsSentAgainAndStoredOnce) {
 }
 
 TEST_F(GameWithServer, AGameFinishedWhileTheServerIsDownIsSentWhenItIsBack) {
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     const std::string url = "http://127.0.0.1:" + std::to_string(port);
     GameProcess game(dir, playToTheEnd(), {"--server", url});
     ASSERT_TRUE(waitFor(

@@ -4,22 +4,23 @@
 // PostgreSQL refuses to run as root: as root the cluster belongs to "nobody" and its commands run
 // through runuser. Debian's postgresql-15 provides initdb and pg_ctl.
 
+#include "support/Processes.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 class PostgresCluster {
 public:
     static constexpr const char* kBin = "/usr/lib/postgresql/15/bin";
 
-    // Starts the cluster; on failure `error()` says why and `url()` is empty.
-    PostgresCluster() {
+    // Starts the cluster; on failure `error()` says why and `url()` is empty. A cluster that is not
+    // `durable` skips every sync: it lives for one test process, and its speed is what CI pays for.
+    explicit PostgresCluster(bool durable = false) {
         namespace fs = std::filesystem;
         if (!fs::exists(std::string(kBin) + "/initdb")) {
             _error = "postgresql-15 is not installed (scripts/packages*.txt)";
@@ -38,13 +39,14 @@ public:
                 return;
             }
         }
-        _port = freePort();
-        // fsync off: the cluster lives for one test process and its speed is what CI pays for.
+        _port = freeLoopbackPort();
+        const std::string speed =
+            durable ? "" : " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
         if (!run("initdb -D '" + _dir + "/data' -A trust -U slidetown -E UTF8 --no-sync >'" + _dir +
                  "/initdb.log' 2>&1") ||
             !run("pg_ctl -D '" + _dir + "/data' -l '" + _dir + "/server.log' -w -t 60 -o \"-k " + _dir +
-                 " -c listen_addresses=127.0.0.1 -p " + std::to_string(_port) +
-                 " -c fsync=off -c synchronous_commit=off -c full_page_writes=off\" start >/dev/null 2>&1")) {
+                 " -c listen_addresses=127.0.0.1 -p " + std::to_string(_port) + speed +
+                 "\" start >/dev/null 2>&1")) {
             _error = "could not start PostgreSQL: " + log();
             return;
         }
@@ -75,19 +77,6 @@ private:
         std::stringstream s;
         s << std::ifstream(_dir + "/initdb.log").rdbuf() << std::ifstream(_dir + "/server.log").rdbuf();
         return s.str();
-    }
-    static int freePort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port = ntohs(addr.sin_port);
-        ::close(fd);
-        return port;
     }
 
     std::string _dir;

@@ -2,6 +2,8 @@
 
 // The real slidetown-server started on a free loopback port for a test, and stopped with it.
 
+#include "support/Processes.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -11,13 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 class ServerProcess {
 public:
@@ -28,17 +25,7 @@ public:
         std::vector<std::string> args = {binary, "--listen",    "127.0.0.1:0", "--db",
                                          db,     "--port-file", _dir + "/port"};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string log = _dir + "/log.txt";
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (posix_spawn(&_pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) _pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        _pid = spawnWithLog(args, _dir + "/log.txt");
         for (int i = 0; i < 400 && _pid && !_port; ++i) {
             std::ifstream in(_dir + "/port");
             in >> _port;
@@ -58,6 +45,7 @@ public:
         httplib::Client c("127.0.0.1", _port);
         c.set_connection_timeout(5);
         c.set_read_timeout(30);
+        c.set_tcp_nodelay(true);
         return c;
     }
     std::string log() const {

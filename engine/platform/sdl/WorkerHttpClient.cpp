@@ -64,6 +64,8 @@ HttpResponse WorkerHttpClient::send(const Job& job) {
     client.set_connection_timeout(5);
     client.set_read_timeout(15);
     client.set_write_timeout(10);
+    // Headers and body go in separate writes; Nagle would hold the body for the server's delayed ACK.
+    client.set_tcp_nodelay(true);
     {
         std::lock_guard lock(_mutex);
         if (_stopping) return {0, "", "closing"};

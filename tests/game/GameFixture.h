@@ -8,6 +8,7 @@
 #include "CityManager.h"
 #include "GameManager.h"
 #include "RewardManager.h"
+#include "SavedGameManager.h"
 #include "ScoreManager.h"
 #include "ScreenShotManager.h"
 #include "ServiceManager.h"
@@ -80,6 +81,7 @@ protected:
         *CityManager::getInstance() = CityManager();
         *GameManager::getInstance() = GameManager();
         *RewardManager::getInstance() = RewardManager();
+        *SavedGameManager::getInstance() = SavedGameManager();
         *ScoreManager::getInstance() = ScoreManager();
         *ScreenShotManager::getInstance() = ScreenShotManager();
         *ServiceManager::getInstance() = ServiceManager();

@@ -80,7 +80,7 @@ void CityNode::clearCity() {
     clearFieldNodes();
 }
 
-void CityNode::startGame() {
+void CityNode::clearForGame() {
     _upgradeQueue = 0;
     _jumpingRoots = 0;
     _busy = false;
@@ -89,6 +89,10 @@ void CityNode::startGame() {
     hideMainBuildings();
     clearCity();
     initCityData(GameManager::getInstance()->getCityType());
+}
+
+void CityNode::startGame() {
+    clearForGame();
     createFieldNodes();
     createBuildingNodes();
     createFireWorksNodes();
@@ -1105,14 +1109,7 @@ int CityNode::saveCity(SavedCity& out) const {
 }
 
 void CityNode::restoreCity(const SavedCity& in, int pendingGrowth) {
-    _upgradeQueue = 0;
-    _jumpingRoots = 0;
-    _busy = false;
-    _stepStart.reset();
-    unschedule(kCreateMainBuildingsKey);
-    removeMainBuildings();
-    clearCity();
-    initCityData(GameManager::getInstance()->getCityType());
+    clearForGame();
     RewardManager::getInstance()->setCurRewardLevel(in.rewardLevel);
     CityManager::getInstance()->setMediumShape(in.mediumShape);
 

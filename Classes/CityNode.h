@@ -184,6 +184,8 @@ private:
     void forgetFollowed(eng::Node* node);
     void clearElmList(std::vector<OutSideElmNode*>& list);
     void clearCity();
+    // Whatever stands goes (the menu's showcase flattens away) for a city of the game's kind.
+    void clearForGame();
 
     eng::Sprite* _mainBuildings[4] = {nullptr, nullptr, nullptr, nullptr};
     std::vector<FieldNode*> _fields;

@@ -606,8 +606,12 @@ int main(int argc, char** argv) {
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     eng::files().setResourceRoot(exe.parent_path().string());
     bool ownDir = dataDir.empty();
-    if (ownDir)
-        dataDir = (fs::temp_directory_path() / ("slidetown_monkey_" + std::to_string(getpid()))).string();
+    if (ownDir) {
+        // Every move's save is synced to disk before the next move; in memory that costs nothing, and
+        // the soak is about the game, not the disk.
+        fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+        dataDir = (base / ("slidetown_monkey_" + std::to_string(getpid()))).string();
+    }
     fs::remove_all(dataDir, ec);
     fs::create_directories(dataDir, ec);
     eng::files().setWritablePath(dataDir);

@@ -11,15 +11,17 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 class Scenario {
 public:
     explicit Scenario(const std::string& name) {
-        // The process id keeps tests that ctest runs side by side out of each other's way.
-        _dir = std::filesystem::temp_directory_path() /
-               ("slidetown_scenario_" + name + "_" + std::to_string(::getpid()));
+        // The process id keeps tests that ctest runs side by side out of each other's way. In memory
+        // where there is room for it: the game syncs a save after every move, which a headless run
+        // would otherwise wait for on the disk.
+        _dir = scratchBase() / ("slidetown_scenario_" + name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir / "data");
     }
@@ -57,6 +59,16 @@ public:
         return s.str();
     }
     const std::filesystem::path& dir() const { return _dir; }
+
+    // /dev/shm when it is writable with room to spare (a container's may be 64 MB), else the
+    // temporary directory.
+    static std::filesystem::path scratchBase() {
+        struct statvfs fs {};
+        if (::access("/dev/shm", W_OK) == 0 && ::statvfs("/dev/shm", &fs) == 0 &&
+            static_cast<double>(fs.f_bavail) * fs.f_frsize > 512.0 * (1 << 20))
+            return "/dev/shm";
+        return std::filesystem::temp_directory_path();
+    }
 
     // Whether a dump lists a screen of that type, and a button of that id on a screen.
     static bool hasScreen(const nlohmann::json& dump, int type) {

@@ -47,6 +47,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -609,7 +610,10 @@ int main(int argc, char** argv) {
     if (ownDir) {
         // Every move's save is synced to disk before the next move; in memory that costs nothing, and
         // the soak is about the game, not the disk.
-        fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+        struct statvfs shm {};
+        bool roomy = ::access("/dev/shm", W_OK) == 0 && ::statvfs("/dev/shm", &shm) == 0 &&
+                     static_cast<double>(shm.f_bavail) * shm.f_frsize > 512.0 * (1 << 20);
+        fs::path base = roomy ? fs::path("/dev/shm") : fs::temp_directory_path();
         dataDir = (base / ("slidetown_monkey_" + std::to_string(getpid()))).string();
     }
     fs::remove_all(dataDir, ec);

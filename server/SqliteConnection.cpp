@@ -31,7 +31,8 @@ public:
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         for (size_t i = 0; i < params.size(); ++i) {
-            const std::string name = "$" + std::to_string(i + 1);
+            std::string name = std::to_string(i + 1);
+            name.insert(0, 1, '$');
             int index = sqlite3_bind_parameter_index(stmt, name.c_str());
             if (index == 0) fail(std::string("statement ") + statement.name + " has no parameter " + name);
             int rc = std::holds_alternative<int64_t>(params[i])

@@ -3,6 +3,8 @@
 // implementation uses std::filesystem, which works the same on the desktop and in the browser.
 #pragma once
 
+#include "engine/core/Image.h"
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -38,6 +40,13 @@ public:
     virtual bool renameFile(const std::string& from, const std::string& to);
     virtual bool removeFile(const std::string& path);
     virtual std::vector<std::string> listDirectory(const std::string& path);
+    // A picture on its way that is not here yet (the browser build streams most pictures after the
+    // first frame): its size, so that it can be laid out before its pixels come. Look-ups find such a
+    // file; reads fail until it has arrived.
+    virtual std::optional<ImageSize> arrivingPicture(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
 
     // Makes the renames and removals made in `dir` so far survive a power cut (a write syncs its own).
     // Where directories cannot be opened (the browser's file system) there is nothing to sync.

@@ -36,6 +36,10 @@ void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorl
               Color4B c) {
     // A fully transparent quad changes no pixel in either blend mode.
     if (!tex || c.a == 0) return;
+    if (tex->isArriving()) {
+        TextureCache::skipArriving(*tex);
+        return;
+    }
     if (tex->packOnUse()) textureAtlas().adopt(*tex, out.size() > 0 ? out.quads().back().texture : nullptr);
     if (tex->isPacked()) {
         // The page holds only the visible part of the picture: cut the quad to it.

@@ -19,6 +19,20 @@ Texture::Texture(std::string key, int width, int height)
 Texture::Texture(std::string key, ImageSize size, std::string encoded)
     : _key(std::move(key)), _encoded(std::move(encoded)), _width(size.width), _height(size.height) {}
 
+std::shared_ptr<Texture> Texture::arriving(std::string key, ImageSize size) {
+    auto tex = std::make_shared<Texture>(std::move(key), size, std::string());
+    tex->_arriving = true;
+    return tex;
+}
+
+void Texture::arrive(std::string encoded) {
+    if (!_arriving) return;
+    _arriving = false;
+    _encoded = std::move(encoded);
+    _fullUpload = true;
+    ++_version;
+}
+
 const Image& Texture::image() {
     if (_encoded.empty()) return _image;
     auto img = decodeImage(_encoded, _key);
@@ -116,17 +130,48 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
     }
     if (auto it = _byPath.find(path); it != _byPath.end()) return it->second;
     auto data = files().readFile(path);
-    if (!data) {
+    std::shared_ptr<Texture> tex;
+    if (data) {
+        auto size = probeImage(*data, path);
+        if (!size) return nullptr;
+        tex = std::make_shared<Texture>(path, *size, std::move(*data));
+    } else if (auto size = files().arrivingPicture(path)) {
+        tex = Texture::arriving(path, *size);
+        _arriving.push_back(tex);
+    } else {
         log(LogLevel::Warning, "Picture could not be read: %s", path.c_str());
         return nullptr;
     }
-    auto size = probeImage(*data, path);
-    if (!size) return nullptr;
-    bool pack = _packing && TextureAtlas::accepts(size->width, size->height);
-    auto tex = std::make_shared<Texture>(path, *size, std::move(*data));
-    tex->setPackOnUse(pack);
+    tex->setPackOnUse(_packing && TextureAtlas::accepts(tex->pixelWidth(), tex->pixelHeight()));
     _byPath[path] = tex;
     return tex;
+}
+
+void TextureCache::skipArriving(const Texture& tex) {
+    ++arrivingQuadsSkipped;
+    arrivingPicturesSkipped.insert(tex.key());
+}
+
+bool TextureCache::takeArrivals() {
+    bool any = false;
+    std::erase_if(_arriving, [&](const std::weak_ptr<Texture>& weak) {
+        auto tex = weak.lock();
+        if (!tex || !tex->isArriving()) return true;
+        if (files().arrivingPicture(tex->key())) return false;
+        auto data = files().readFile(tex->key());
+        if (!data) {
+            log(LogLevel::Warning, "Picture could not be read: %s", tex->key().c_str());
+            return true;
+        }
+        auto size = probeImage(*data, tex->key());
+        if (size && size->width == tex->pixelWidth() && size->height == tex->pixelHeight())
+            tex->arrive(std::move(*data));
+        else if (size)
+            log(LogLevel::Warning, "Picture arrived at another size than announced: %s", tex->key().c_str());
+        any = true;
+        return true;
+    });
+    return any;
 }
 
 void TextureCache::remove(const std::string& nameOrPath) {

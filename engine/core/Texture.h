@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,11 @@ public:
     const Image& image();
     // True until the picture's data has been decoded.
     bool isEncoded() const { return !_encoded.empty(); }
+    // A picture whose file has not arrived yet: it has its size and draws nothing until arrive().
+    static std::shared_ptr<Texture> arriving(std::string key, ImageSize size);
+    bool isArriving() const { return _arriving; }
+    // The file's data is here: the picture draws from the next frame on.
+    void arrive(std::string encoded);
     // Replaces the pixels (labels redraw their text this way).
     void replace(Image image);
     uint32_t version() const { return _version; }
@@ -104,6 +110,7 @@ private:
     uint32_t _version = 1;
     bool _fullUpload = true;
     bool _packOnUse = false;
+    bool _arriving = false;
     std::vector<Piece> _pieces;
 
     std::shared_ptr<AtlasPage> _page;
@@ -129,9 +136,18 @@ public:
     void setPacking(bool on) { _packing = on; }
     // Forgets the pictures nothing but the cache holds, so their atlas space can be reused.
     void purgeUnused();
+    // Hands the pictures loaded while still on their way the data that has arrived since; true when
+    // one did. Cheap when nothing is waiting.
+    bool takeArrivals();
+    // Quads of pictures still on their way are left out of draw lists: how many so far, and of which
+    // pictures (tests).
+    static void skipArriving(const Texture& tex);
+    inline static uint64_t arrivingQuadsSkipped = 0;
+    inline static std::set<std::string> arrivingPicturesSkipped;
 
 private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> _byPath;
+    std::vector<std::weak_ptr<Texture>> _arriving;
     bool _packing = true;
 };
 

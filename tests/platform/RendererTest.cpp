@@ -8,6 +8,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <map>
+
 using namespace eng;
 using test::gl;
 using test::pixelNear;
@@ -280,6 +282,71 @@ TEST_F(RendererTest, PicturesFromFilesAreDecodedWhenFirstDrawnAndDamagedOnesDraw
     EXPECT_TRUE(log.contains("bad.png"));
     textureCache().remove(dir.file("good.png"));
     textureCache().remove(dir.file("bad.png"));
+}
+
+// Files whose listed pictures are still on their way: announced with a size, unreadable until they
+// arrive.
+class ArrivingFiles : public Files {
+public:
+    std::optional<std::string> readFile(const std::string& path, size_t maxBytes,
+                                        ReadFailure* failure) override {
+        if (announced.count(path)) return std::nullopt;
+        return Files::readFile(path, maxBytes, failure);
+    }
+    bool fileExists(const std::string& path) override { return announced.count(path) || Files::fileExists(path); }
+    std::optional<ImageSize> arrivingPicture(const std::string& path) override {
+        auto it = announced.find(path);
+        if (it == announced.end()) return std::nullopt;
+        return it->second;
+    }
+    std::map<std::string, ImageSize> announced;
+};
+
+TEST_F(RendererTest, PictureOnItsWayIsLaidOutAtItsSizeDrawsNothingAndShowsOnceItArrives) {
+    test::ScratchDir dir;
+    auto owned = std::make_unique<ArrivingFiles>();
+    ArrivingFiles& arriving = *owned;
+    setFiles(std::move(owned));
+    std::string late = dir.file("late.png"), wrong = dir.file("wrong.png");
+    arriving.announced[late] = {6, 6};
+    arriving.announced[wrong] = {6, 6};
+    ASSERT_FALSE(textureCache().takeArrivals()) << "nothing has come";
+
+    auto tex = textureCache().load(late);
+    auto odd = textureCache().load(wrong);
+    ASSERT_TRUE(tex && odd);
+    EXPECT_TRUE(tex->isArriving());
+    Node root;
+    auto* sprite = root.addChild(Sprite::createWithTexture(tex));
+    EXPECT_EQ(sprite->contentSize().width, 6);
+    sprite->setAnchorPoint({0, 0});
+    auto* other = root.addChild(Sprite::createWithTexture(odd));
+    other->setAnchorPoint({0, 0});
+    other->setPosition({6, 0});
+    uint64_t skipped = TextureCache::arrivingQuadsSkipped;
+    auto img = render(root, {0, 0, 12, 6});
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 2, 2, {0, 0, 0, 0}, 0));
+    EXPECT_EQ(TextureCache::arrivingQuadsSkipped, skipped + 2);
+    EXPECT_TRUE(TextureCache::arrivingPicturesSkipped.count(late));
+
+    // The files come; one is not the size it was announced at and stays empty, with a line saying so.
+    ASSERT_TRUE(Files().writeFileAtomic(late, encodePng(solid("late", {255, 0, 0, 255}, 6, 6)->image())));
+    ASSERT_TRUE(Files().writeFileAtomic(wrong, encodePng(solid("wrong", {0, 0, 255, 255}, 5, 6)->image())));
+    arriving.announced.clear();
+    test::LogCatcher log;
+    EXPECT_TRUE(textureCache().takeArrivals());
+    EXPECT_FALSE(tex->isArriving());
+    EXPECT_TRUE(log.contains("wrong.png"));
+    img = render(root, {0, 0, 12, 6});
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 2, 2, {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixelNear(*img, 8, 2, {0, 0, 0, 0}, 0));
+    EXPECT_FALSE(textureCache().takeArrivals()) << "each arrival is taken once";
+
+    textureCache().remove(late);
+    textureCache().remove(wrong);
+    setFiles(std::make_unique<Files>());
 }
 
 TEST_F(RendererTest, NodeSnapshotCropsToWhatItDrawsAndRoundTripsThroughPngWithAlpha) {

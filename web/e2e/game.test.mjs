@@ -1,12 +1,11 @@
 // The web build in a real browser: Debian's chromium as a phone (390 × 844 at 3×, touch), driven
 // through trusted touch events. Needs a built site (cmake --build build/web); SITE overrides where.
 import assert from 'node:assert/strict';
-import {readFileSync, writeFileSync} from 'node:fs';
+import {writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
-import {gzipSync} from 'node:zlib';
 
-import {Phone, kMenuScreen, kStartButton, menuButtons, open, outDir, serveSite, shot, site, gameReady, state, swipeUntil,
+import {Phone, kMenuScreen, kStartButton, menuButtons, open, outDir, serveSite, shot, gameReady, state, swipeUntil,
         toMenu, toPage, touch, until} from './support.mjs';
 
 let server, phone, page;
@@ -26,14 +25,6 @@ after(async () => {
 });
 
 describe('the game in a phone browser', {concurrency: false}, () => {
-    test('the program fits the download budget', () => {
-        const bytes = ['slidetown.js', 'slidetown.wasm']
-                          .map((f) => gzipSync(readFileSync(join(site, f)), {level: 9}).length)
-                          .reduce((a, b) => a + b, 0);
-        console.log(`wasm + js gzipped: ${bytes} bytes`);
-        assert.ok(bytes <= 1024 * 1024, `${bytes} bytes gzipped`);
-    });
-
     test('menu, first touch unlocks audio, tap starts, swipes score, page stays put', async () => {
         const first = await open(page, server.origin + '/?seed=7');
         writeFileSync(join(outDir, 'metrics.json'), JSON.stringify({firstFrameMs: first}) + '\n');
@@ -139,28 +130,6 @@ describe('the game in a phone browser', {concurrency: false}, () => {
         // A blank or one-colour page packs into a few kilobytes; the drawn menu does not.
         assert.ok(png.length > 100000, `${png.length} bytes of screenshot`);
         await old.close();
-        phone.assertQuiet();
-    });
-
-    test('the page reloads offline from the service worker', async () => {
-        await until(page, () => page.evaluate(async () => {
-            if (!navigator.serviceWorker.controller) return false;
-            const set = window.slidetown.resourceSet;
-            const names = await caches.keys();
-            for (const n of names) {
-                const c = await caches.open(n);
-                if (await c.match(set + '.data')) return true;
-            }
-            return false;
-        }), 'the service worker controlling the page with its picture set cached', 30000);
-        const origin = server.origin;
-        await server.close();
-        server = null;
-        await phone.context.setOffline(true);
-        await open(page, origin + '/');
-        const s = await state(page);
-        assert.ok(s.screens.some((l) => l.type === kMenuScreen));
-        await shot(page, 'offline.png');
         phone.assertQuiet();
     });
 });

@@ -44,6 +44,8 @@ export class Phone {
     constructor(options = {}) {
         this.viewport = options.viewport || kPhone;
         this.isMobile = options.isMobile ?? true;
+        // 'block' keeps service workers away, so that page.route() sees every request.
+        this.serviceWorkers = options.serviceWorkers || 'allow';
         this.profile = mkdtempSync(join(tmpdir(), 'slidetown-chromium-'));
         this.problems = [];
         this.expected = [];
@@ -62,6 +64,7 @@ export class Phone {
             deviceScaleFactor: 3,
             isMobile: this.isMobile,
             hasTouch: true,
+            serviceWorkers: this.serviceWorkers,
         });
         // Headless chromium lets a page start sound without a gesture; a phone does not. Start every
         // context suspended, as a phone would, so what wakes it is the page's own unlock.
@@ -103,7 +106,8 @@ export class Phone {
             console.log('problem:', what);
         };
         page.on('console', (m) => {
-            if (m.type() === 'error' || m.type() === 'warning') note(`console.${m.type()}: ${m.text()}`);
+            const where = m.location() && m.location().url ? ` (${m.location().url})` : '';
+            if (m.type() === 'error' || m.type() === 'warning') note(`console.${m.type()}: ${m.text()}${where}`);
         });
         page.on('pageerror', (e) => note(`page error: ${e.message}`));
         page.on('requestfailed', (r) => {

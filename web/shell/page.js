@@ -1,8 +1,12 @@
 // Starts the game on the page: picks the picture set for the screen, passes the address's options,
-// loads the packages and the program, keeps the browser's back button as the game's back key, and
-// registers the service worker. window.slidetown is the hook the end-to-end tests read.
+// loads the resource bundles and the program, streams the rest of the pictures after the first frame,
+// keeps the browser's back button as the game's back key, and sets up offline play once everything
+// is here. window.slidetown is the hook the end-to-end tests read.
 (function () {
     'use strict';
+    // The build's files by name, with the versioned names they are served under (web/tools/package.mjs).
+    var build = /*@BUILD@*/{};
+    function url(name) { return build[name] || name; }
     var canvas = document.getElementById('canvas');
     var params = new URLSearchParams(location.search);
 
@@ -35,6 +39,7 @@
     var Module = window.Module = {
         canvas: canvas,
         arguments: args,
+        locateFile: function (path) { return url(path); },
         print: function (t) { console.log(t); },
         printErr: function (t) { console.warn(t); },
         onQuit: function () {
@@ -43,6 +48,7 @@
         onFirstFrame: function () {
             hook.firstFrameTime = Module.firstFrameTime;
             loading.className = 'gone';
+            stream(['game', 'rest']);
         },
         // One tab at a time owns the saves; the others say where they are and can take them over.
         onStorageOwner: function (state) {
@@ -62,6 +68,11 @@
     hook.storageIdle = function () { return Module.storageIdle ? Module.storageIdle() : false; };
     hook.storageSaves = function () { return Module.storageSaves ? Module.storageSaves() : 0; };
     hook.storageOwner = function () { return Module.storageOwner || 'none'; };
+    hook.audioPlaying = function () { return Module.audioPlaying ? Module.audioPlaying() : []; };
+    hook.arrivingSkipped = function () {
+        return JSON.parse(Module.UTF8ToString(Module._slidetown_arriving_skipped()));
+    };
+    hook.build = build;
 
     function load(src) {
         return new Promise(function (resolve, reject) {
@@ -72,10 +83,76 @@
             document.body.appendChild(s);
         });
     }
-    // The packages register their files before the program starts, so they load first.
-    load('common.js').then(function () { return load(set + '.js'); })
-        .then(function () { return load('slidetown.js'); })
-        .catch(function (e) { loading.textContent = String(e.message || e); });
+
+    function fetchBundle(name) {
+        return fetch(url(name)).then(function (r) {
+            if (!r.ok) throw new Error('HTTP ' + r.status + ' for ' + name);
+            return r.arrayBuffer();
+        });
+    }
+    // A bundle: a little-endian length, a JSON list of [path, size], then the files one after another.
+    function unpack(buffer) {
+        var length = new DataView(buffer).getUint32(0, true);
+        var index = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
+        var at = 4 + length;
+        index.forEach(function (entry) {
+            var path = entry[0], slash = path.lastIndexOf('/');
+            Module.FS_createPath('/', path.substring(1, slash), true, true);
+            Module.FS_createDataFile(path.substring(0, slash), path.substring(slash + 1),
+                                     new Uint8Array(buffer, at, entry[1]), true, true, true);
+            at += entry[1];
+        });
+    }
+
+    // The program starts once what every screen needs and the pictures of the menu are in its files.
+    var first = Promise.all([fetchBundle('common.bundle'), fetchBundle(set + '-first.bundle')]);
+    Module.preRun = [function () {
+        Module.addRunDependency('bundles');
+        first.then(function (buffers) {
+            buffers.forEach(unpack);
+            Module.removeRunDependency('bundles');
+        }, function (e) { loading.textContent = String(e.message || e); });
+    }];
+    load(url('slidetown.js')).catch(function (e) { loading.textContent = String(e.message || e); });
+
+    // The other pictures, one bundle after another; the game draws each picture once it is here. A
+    // network that fails is tried again a few times.
+    function stream(parts, tries) {
+        if (!parts.length) {
+            hook.streamed = true;
+            return whenAudioIdle(keepOffline);
+        }
+        fetchBundle(set + '-' + parts[0] + '.bundle').then(function (buffer) {
+            unpack(buffer);
+            Module._slidetown_files_arrived();
+            stream(parts.slice(1), 0);
+        }, function (e) {
+            tries = (tries || 0) + 1;
+            if (tries < 4) return setTimeout(function () { stream(parts, tries); }, 2000 * tries);
+            console.warn('Pictures not loaded: ' + parts[0] + ' (' + e + ')');
+            stream(parts.slice(1), 0);
+        });
+    }
+
+    // Offline play: the service worker keeps what the page has loaded and fetches the sounds not
+    // played yet. It is asked only once the page's own downloads are over, so that nothing is fetched
+    // twice.
+    function whenAudioIdle(then) {
+        if (!Module.audioIdle || Module.audioIdle()) return then();
+        setTimeout(function () { whenAudioIdle(then); }, 200);
+    }
+    function keepOffline() {
+        if (!('serviceWorker' in navigator)) return;
+        navigator.serviceWorker.addEventListener('message', function (e) {
+            if (e.data && e.data.type === 'precached') hook.offlineReady = true;
+            else if (e.data && e.data.type === 'precache-failed') console.warn('No offline play: ' + e.data.reason);
+        });
+        navigator.serviceWorker.register('sw.js').then(function () {
+            return navigator.serviceWorker.ready;
+        }).then(function (reg) {
+            reg.active.postMessage({type: 'precache', set: set});
+        }).catch(function (e) { console.warn('No offline play: ' + e); });
+    }
 
     document.getElementById('again').addEventListener('click', function () { location.reload(); });
 
@@ -105,13 +182,4 @@
         document.addEventListener(type, function (e) { e.preventDefault(); }, {passive: false});
     });
     document.addEventListener('touchmove', function (e) { e.preventDefault(); }, {passive: false});
-
-    if ('serviceWorker' in navigator) {
-        navigator.serviceWorker.register('sw.js').then(function () {
-            return navigator.serviceWorker.ready;
-        }).then(function (reg) {
-            if (reg.active) reg.active.postMessage({type: 'cache', urls: [set + '.js', set + '.data']});
-            hook.offlineReady = true;
-        }).catch(function (e) { console.warn('No offline play: ' + e); });
-    }
 })();

@@ -25,6 +25,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -77,6 +79,8 @@ public:
     bool setUp();
     void frame();
     void storageLoaded() { _storageReady = true; }
+    // More pictures are in the file system: the ones already loaded get their data next frame.
+    void filesArrived() { _arrivals = true; }
     // Another tab owns the saves now: this one stops for good (the page says so).
     void storageLost();
     std::string stateJson() const {
@@ -121,6 +125,7 @@ private:
     bool _background = false;
     bool _handedOver = false;
     bool _contextLost = false;
+    bool _arrivals = false;
     int _pointer = -1; // 0 the mouse, 1 a finger
     long _finger = 0;
     double _last = 0, _pending = kFrameTime;
@@ -370,6 +375,10 @@ void Runner::frame() {
     _last = now;
     // Fixed steps; after a stall (a hidden tab, a debugger) drop the backlog rather than race.
     if (_pending > 0.25) _pending = kFrameTime;
+    if (_arrivals) {
+        _arrivals = false;
+        textureCache().takeArrivals();
+    }
     int steps = 0;
     while (_pending >= kFrameTime) {
         _pending -= kFrameTime;
@@ -415,6 +424,7 @@ int runMain(int argc, char** argv, Application& app) {
     files().setResourceRoot(kResourceRoot);
     files().setWritablePath(kDataDir);
     wf.loadStreamedList(std::string(kResourceRoot) + "/streamed.txt");
+    wf.loadStreamedList(std::string(kResourceRoot) + "/arriving.txt");
 
     random().seed(options.seed ? *options.seed : std::random_device{}());
 
@@ -437,6 +447,10 @@ EMSCRIPTEN_KEEPALIVE void slidetown_storage_loaded(int ok) {
     if (eng::gRunner) eng::gRunner->storageLoaded();
 }
 
+EMSCRIPTEN_KEEPALIVE void slidetown_files_arrived() {
+    if (eng::gRunner) eng::gRunner->filesArrived();
+}
+
 EMSCRIPTEN_KEEPALIVE void slidetown_storage_lost() {
     if (eng::gRunner) eng::gRunner->storageLost();
 }
@@ -450,6 +464,16 @@ EMSCRIPTEN_KEEPALIVE const char* slidetown_state() {
 
 EMSCRIPTEN_KEEPALIVE void slidetown_page_hide() {
     if (eng::gRunner) eng::gRunner->pageHide();
+}
+
+// The quads of pictures still on their way left out so far, and those pictures (tests of the
+// streaming), as JSON.
+EMSCRIPTEN_KEEPALIVE const char* slidetown_arriving_skipped() {
+    static std::string json;
+    nlohmann::json out = {{"quads", eng::TextureCache::arrivingQuadsSkipped},
+                          {"pictures", eng::TextureCache::arrivingPicturesSkipped}};
+    json = out.dump();
+    return json.c_str();
 }
 
 // The browser's back (history navigation) is the game's back key.

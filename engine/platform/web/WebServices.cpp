@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <sstream>
 
 namespace eng {
@@ -59,7 +60,13 @@ bool WebFiles::removeFile(const std::string& path) {
 }
 
 bool WebFiles::fileExists(const std::string& path) {
-    return Files::fileExists(path) || _streamed.count(path) != 0;
+    return Files::fileExists(path) || _streamed.count(path) != 0 || _arriving.count(path) != 0;
+}
+
+std::optional<ImageSize> WebFiles::arrivingPicture(const std::string& path) {
+    auto it = _arriving.find(path);
+    if (it == _arriving.end() || Files::fileExists(path)) return std::nullopt;
+    return it->second;
 }
 
 void WebFiles::loadStreamedList(const std::string& listFile) {
@@ -67,8 +74,14 @@ void WebFiles::loadStreamedList(const std::string& listFile) {
     if (!text) return;
     std::istringstream in(*text);
     std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) _streamed.insert(resourceRoot() + "/" + line);
+    while (std::getline(in, line)) {
+        ImageSize size;
+        char path[1024];
+        if (std::sscanf(line.c_str(), "%d %d %1023s", &size.width, &size.height, path) == 3)
+            _arriving[path] = size;
+        else if (!line.empty())
+            _streamed.insert(resourceRoot() + "/" + line);
+    }
 }
 
 void WebGameServices::showAllLeaderboards() {

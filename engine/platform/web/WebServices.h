@@ -8,6 +8,7 @@
 #include "engine/platform/GameServices.h"
 #include "engine/platform/Host.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -30,14 +31,17 @@ public:
     bool renameFile(const std::string& from, const std::string& to) override;
     bool removeFile(const std::string& path) override;
     bool fileExists(const std::string& path) override;
+    std::optional<ImageSize> arrivingPicture(const std::string& path) override;
 
-    // Reads the list of streamed files (one path relative to the resource root a line).
+    // Reads a list of streamed files: a path relative to the resource root a line, or "WIDTH HEIGHT
+    // PATH" for a picture that arrives later (a full path).
     void loadStreamedList(const std::string& listFile);
 
 private:
     void changed(const std::string& path);
 
     std::set<std::string> _streamed;
+    std::map<std::string, ImageSize> _arriving;
 };
 
 class WebGameServices : public LocalGameServices {

@@ -26,10 +26,18 @@ mergeInto(LibraryManager.library, {
             p.startedAt = ctx.currentTime - offset;
             src.start(0, offset);
         },
+        pending: 0,  // loads under way
+        // Sounds wait for the first frame: nothing is heard before a first touch anyway, and what the
+        // first frame needs should have the network to itself.
+        drawn: null,
+        markDrawn: null,
+        failed: {},  // url -> time of its last failed load
         load: function(url) {
             var cached = WebAudio.buffers[url];
             if (cached) return cached;
-            var promise = fetch(url)
+            var href = Module['locateFile'] ? Module['locateFile'](url, '') : url;
+            WebAudio.pending++;
+            var promise = WebAudio.drawn.then(function() { return fetch(href); })
                 .then(function(r) {
                     if (!r.ok) throw new Error('HTTP ' + r.status);
                     return r.arrayBuffer();
@@ -40,9 +48,29 @@ mergeInto(LibraryManager.library, {
                         WebAudio.ctx.decodeAudioData(data, resolve, reject);
                     });
                 });
-            promise.catch(function() { delete WebAudio.buffers[url]; });
+            promise.then(function() { WebAudio.pending--; }, function() {
+                WebAudio.pending--;
+                delete WebAudio.buffers[url];
+                WebAudio.failed[url] = performance.now();
+            });
             WebAudio.buffers[url] = promise;
             return promise;
+        },
+        // A sound that cannot be had is skipped: its playback ends, so that whoever waits for it (the
+        // music's rotation) goes on, but never sooner than a second after it began, and a file that
+        // failed is not asked for again within half a minute.
+        skip: function(id, p) {
+            var wait = Math.max(0, 1000 - (performance.now() - p.begun));
+            setTimeout(function() {
+                if (WebAudio.plays[id] !== p) return;
+                // A paused playback ends when it is resumed (in the background nothing moves on).
+                if (p.paused) {
+                    p.skipped = true;
+                    return;
+                }
+                delete WebAudio.plays[id];
+                Module['_slidetown_audio_ended'](id);
+            }, wait);
         },
     },
 
@@ -51,6 +79,7 @@ mergeInto(LibraryManager.library, {
         var AC = window.AudioContext || window.webkitAudioContext;
         if (!AC) return 0;
         var ctx = WebAudio.ctx = new AC();
+        WebAudio.drawn = new Promise(function(resolve) { WebAudio.markDrawn = resolve; });
         // Browsers start the context suspended until a gesture; touchend and click count as one,
         // touchstart does not everywhere, so it is not used.
         var unlock = function() {
@@ -64,6 +93,12 @@ mergeInto(LibraryManager.library, {
         document.addEventListener('touchend', unlock, true);
         document.addEventListener('click', unlock, true);
         Module['audioState'] = function() { return ctx.state; };
+        Module['audioIdle'] = function() { return WebAudio.pending === 0; };
+        // The files playing now (tests).
+        Module['audioPlaying'] = function() {
+            return Object.keys(WebAudio.plays).map(function(id) { return WebAudio.plays[id]; })
+                .filter(function(p) { return p.source; }).map(function(p) { return p.url; });
+        };
         return 1;
     },
 
@@ -71,14 +106,16 @@ mergeInto(LibraryManager.library, {
     slidetown_audio_play: function(id, urlPtr, volume) {
         var url = UTF8ToString(urlPtr);
         var p = WebAudio.plays[id] = {url: url, volume: volume, source: null, buffer: null,
-                                      paused: false, offset: 0, startedAt: 0};
+                                      paused: false, offset: 0, startedAt: 0, begun: performance.now()};
+        var failedAt = WebAudio.failed[url];
+        if (failedAt !== undefined && performance.now() - failedAt < 30000) return WebAudio.skip(id, p);
         WebAudio.load(url).then(function(buffer) {
             if (WebAudio.plays[id] !== p) return; // stopped while loading
             p.buffer = buffer;
             if (!p.paused) WebAudio.start(id, p, 0);
         }, function(e) {
-            // The playback stays silent and never ends, as without a sound device.
-            console.warn('Sound not decoded: ' + url + ' (' + e + ')');
+            if (failedAt === undefined) console.warn('Sound not decoded: ' + url + ' (' + e + ')');
+            WebAudio.skip(id, p);
         });
     },
 
@@ -111,7 +148,8 @@ mergeInto(LibraryManager.library, {
         var p = WebAudio.plays[id];
         if (!p || !p.paused) return;
         p.paused = false;
-        if (p.buffer) WebAudio.start(id, p, p.offset);
+        if (p.skipped) WebAudio.skip(id, p);
+        else if (p.buffer) WebAudio.start(id, p, p.offset);
     },
 
     slidetown_audio_uncache__deps: ['$WebAudio'],
@@ -491,8 +529,10 @@ mergeInto(LibraryManager.library, {
         else console.debug(line);
     },
 
+    slidetown_first_frame__deps: ['$WebAudio'],
     slidetown_first_frame: function() {
         Module['firstFrameTime'] = performance.now();
+        if (WebAudio.markDrawn) WebAudio.markDrawn();
         if (Module['onFirstFrame']) Module['onFirstFrame']();
     },
 });

@@ -49,9 +49,14 @@ void Stage::setDesignResolution(Size design) {
     updateFit();
 }
 
+Size Stage::visibleSizeFor(Size pixels, Size design) {
+    float scale = std::max(pixels.width / design.width, pixels.height / design.height);
+    return {pixels.width / scale, pixels.height / scale};
+}
+
 void Stage::updateFit() {
     _scale = std::max(_frameSize.width / _design.width, _frameSize.height / _design.height);
-    _visibleSize = {_frameSize.width / _scale, _frameSize.height / _scale};
+    _visibleSize = visibleSizeFor(_frameSize, _design);
     _visibleOrigin = {(_design.width - _visibleSize.width) * 0.5f,
                       (_design.height - _visibleSize.height) * 0.5f};
 }

@@ -42,6 +42,8 @@ public:
     Vec2 visibleOrigin() const { return _visibleOrigin; }
     Size visibleSize() const { return _visibleSize; }
     Rect visibleRect() const { return {_visibleOrigin, _visibleSize}; }
+    // The part of `design` that a frame of `pixels` shows under that fit, in design units.
+    static Size visibleSizeFor(Size pixels, Size design);
     // Picture pixels per design unit of the chosen resource set.
     void setContentScaleFactor(float f) { _contentScale = f; }
     float contentScaleFactor() const { return _contentScale; }

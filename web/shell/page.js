@@ -12,8 +12,11 @@
 
     // The game chooses its pictures by frame height in pixels (AppDelegate); the canvas is CSS size ×
     // devicePixelRatio, rounded the same way as the backend does.
-    var height = Math.round(canvas.getBoundingClientRect().height * (window.devicePixelRatio || 1));
-    var set = height > 1024 ? 'hdr' : height > 480 ? 'hd' : 'sd';
+    function setForCanvas() {
+        var height = Math.round(canvas.getBoundingClientRect().height * (window.devicePixelRatio || 1));
+        return height > 1024 ? 'hdr' : height > 480 ? 'hd' : 'sd';
+    }
+    var set = setForCanvas();
 
     // Only options a player may choose, with values the game accepts.
     var args = [];
@@ -176,6 +179,29 @@
         if (Module.storageWhenSaved) Module.storageWhenSaved(function () { location.reload(); });
         else location.reload();
     });
+
+    // After a turn of the phone or a resize of the window the game is laid out again exactly as a fresh
+    // load at that size would be: when its frame has another shape now (the game says so) or the
+    // picture set would be another, the page starts again once everything is saved, and the game in
+    // progress comes back. Not while the phone is on its side: the notice asks to turn it back.
+    var reshaped = false, relaunch = 0;
+    var turn = document.getElementById('turn');
+    function outdated() { return reshaped || setForCanvas() !== set; }
+    function checkLayout() {
+        clearTimeout(relaunch);
+        if (!outdated()) return;
+        relaunch = setTimeout(function () {
+            if (!outdated() || getComputedStyle(turn).display !== 'none') return;
+            if (Module._slidetown_page_hide) Module._slidetown_page_hide();
+            if (Module.storageWhenSaved) Module.storageWhenSaved(function () { location.reload(); });
+            else location.reload();
+        }, 300);
+    }
+    Module.onLayoutOutdated = function (on) {
+        reshaped = on;
+        checkLayout();
+    };
+    window.addEventListener('resize', checkLayout);
 
     // Pinch, double-tap and the context menu would zoom or leave the game.
     ['gesturestart', 'dblclick', 'contextmenu'].forEach(function (type) {

@@ -21,6 +21,8 @@ void slidetown_share(const char* text);
 void slidetown_language(char* buf, int size);
 void slidetown_show_leaderboards(const char* json);
 void slidetown_first_frame();
+// The page's shape has (1) or no longer has (0) another layout than the game's: the page starts again.
+void slidetown_layout_outdated(int outdated);
 // One log line to console.debug, .log, .warn or .error by its level (0 to 3).
 void slidetown_console(int level, const char* text);
 // The game asked to end: a page cannot close its tab, so the page says goodbye instead.

@@ -126,7 +126,8 @@ private:
     bool _handedOver = false;
     bool _contextLost = false;
     bool _arrivals = false;
-    int _pointer = -1; // 0 the mouse, 1 a finger
+    bool _reshaped = false; // the page has another shape than the one the screens were laid out for
+    int _pointer = -1;      // 0 the mouse, 1 a finger
     long _finger = 0;
     double _last = 0, _pending = kFrameTime;
 };
@@ -183,11 +184,26 @@ void Runner::syncCanvasSize() {
     // The page picks the picture set by the same rounding, so both agree on the frame height.
     int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
     int ph = std::max(1, static_cast<int>(std::lround(h * dpr)));
+    Size frame{static_cast<float>(pw), static_cast<float>(ph)};
+    Stage& st = stage();
+    if (_launched) {
+        // Screens are laid out once, for the shape of the frame at launch. Another shape is laid out
+        // as a fresh load at that size would be: the page starts again (the game in progress comes
+        // back), and until then the frame keeps its shape. The same shape is only drawn sharper.
+        Size was = Stage::visibleSizeFor(st.frameSize(), st.designResolution());
+        Size now = Stage::visibleSizeFor(frame, st.designResolution());
+        bool reshaped = std::fabs(was.width - now.width) > 0.5f || std::fabs(was.height - now.height) > 0.5f;
+        if (reshaped != _reshaped) {
+            _reshaped = reshaped;
+            slidetown_layout_outdated(reshaped ? 1 : 0);
+        }
+        if (reshaped) return;
+    }
+    if (frame == st.frameSize()) return;
     int cw = 0, ch = 0;
     emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
     if (cw != pw || ch != ph) emscripten_set_canvas_element_size(kCanvas, pw, ph);
-    Size frame{static_cast<float>(pw), static_cast<float>(ph)};
-    if (!(frame == stage().frameSize())) stage().setFrameSize(frame);
+    st.setFrameSize(frame);
 }
 
 Vec2 Runner::toFrame(double cssX, double cssY) const {

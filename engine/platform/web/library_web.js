@@ -529,6 +529,10 @@ mergeInto(LibraryManager.library, {
         else console.debug(line);
     },
 
+    slidetown_layout_outdated: function(outdated) {
+        if (Module['onLayoutOutdated']) Module['onLayoutOutdated'](!!outdated);
+    },
+
     slidetown_first_frame__deps: ['$WebAudio'],
     slidetown_first_frame: function() {
         Module['firstFrameTime'] = performance.now();

@@ -1,23 +1,15 @@
 // The game's log in the browser console: each level has its console method, only warnings and
 // errors by default, everything with ?verbose=1 in the address.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {before, describe, test} from 'node:test';
 
-import {Phone, open, serveSite, startGame, swipeUntil} from './support.mjs';
+import {testRig, open, startGame, swipeUntil} from './support.mjs';
 
-let server, phone;
+const rig = testRig();
+let phone;
 
 before(async () => {
-    server = await serveSite();
-    phone = await new Phone().launch();
-});
-
-after(async () => {
-    if (phone) {
-        await phone.close();
-        phone.dispose();
-    }
-    if (server) await server.close();
+    phone = await rig.launch();
 });
 
 // The game's lines a short game sends to the console, as "type: text".
@@ -26,7 +18,7 @@ async function gameLines(query) {
     const lines = [];
     const listen = (m) => lines.push(`${m.type()}: ${m.text()}`);
     page.on('console', listen);
-    await open(page, server.origin + '/' + query);
+    await open(page, rig.site.origin + '/' + query);
     await startGame(phone);
     await swipeUntil(phone, (st) => st.score > 0, 'a merge', 40);
     page.off('console', listen);

@@ -5,35 +5,19 @@ import assert from 'node:assert/strict';
 import {readFileSync, statSync, writeFileSync} from 'node:fs';
 import {request} from 'node:http';
 import {join} from 'node:path';
-import {after, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
-import {Phone, firstFrame, menuButtons, open, outDir, serveSite, shot, site, startGame, state, swipeUntil, toPage,
-        until} from './support.mjs';
+import {open, outDir, serveSite, shot, site, startGame, state, swipeUntil, testRig, toPage, until} from './support.mjs';
 
 const kBudgetBeforeFirstFrame = 3 * 1024 * 1024;
 const kMessageBox = 13;
 const kYes = 9;
-const phones = [];
-let server;
-
-after(async () => {
-    for (const p of phones) {
-        await p.close();
-        p.dispose();
-    }
-    if (server) await server.close();
-});
-
-async function phone(options) {
-    const p = await new Phone(options).launch();
-    phones.push(p);
-    return p;
-}
+const rig = testRig();
 
 // One request straight to the server, as a client that takes brotli would send it.
 function get(path, headers = {}) {
     return new Promise((resolve, reject) => {
-        const url = new URL(server.origin + path);
+        const url = new URL(rig.site.origin + path);
         request({host: url.hostname, port: url.port, path: url.pathname, headers: {'Accept-Encoding': 'br, gzip', ...headers}},
                 (res) => {
                     res.resume();
@@ -46,13 +30,12 @@ const mb = (n) => (n / 1024 / 1024).toFixed(2) + ' MB';
 
 describe('delivery to a phone', {concurrency: false}, () => {
     test('a first visit downloads each file once, compressed, and at most 3 MB before the first frame', async () => {
-        server = await serveSite();
-        const p = await phone();
-        await open(p.page, server.origin + '/');
+        const p = await rig.launch();
+        await open(p.page, rig.site.origin + '/');
         const firstAt = await p.page.evaluate(() => performance.timeOrigin + window.slidetown.firstFrameTime);
         await until(p.page, () => p.page.evaluate(() => window.slidetown.offlineReady), 'everything kept offline', 120000);
 
-        const served = server.served.slice();
+        const served = rig.site.served.slice();
         const bodies = served.filter((s) => s.status === 200);
         const before = bodies.filter((s) => s.at <= firstAt).reduce((n, s) => n + s.bytes, 0);
         const total = bodies.reduce((n, s) => n + s.bytes, 0);
@@ -89,10 +72,10 @@ describe('delivery to a phone', {concurrency: false}, () => {
     });
 
     test('after the first visit every sound and picture is there offline', async () => {
-        const p = phones[0];
-        const origin = server.origin;
-        await server.close();
-        server = null;
+        const p = rig.phones[0];
+        const origin = rig.site.origin;
+        await rig.site.close();
+        rig.site = null;
         await p.context.setOffline(true);
         await open(p.page, origin + '/');
         await until(p.page, () => p.page.evaluate(() => window.slidetown.streamed), 'the pictures streamed offline');
@@ -112,8 +95,8 @@ describe('delivery to a phone', {concurrency: false}, () => {
     });
 
     test('pictures that come after the first frame show once they are here', async () => {
-        server = await serveSite();
-        const p = await phone({serviceWorkers: 'block'});
+        rig.site = await serveSite();
+        const p = await rig.launch({serviceWorkers: 'block'});
         p.expect(/Service Worker registration blocked|No offline play/);
         const held = [];
         let release;
@@ -123,7 +106,7 @@ describe('delivery to a phone', {concurrency: false}, () => {
             await released;
             await route.continue();
         });
-        await open(p.page, server.origin + '/?seed=5');
+        await open(p.page, rig.site.origin + '/?seed=5');
         const skipped = () => p.page.evaluate(() => window.slidetown.arrivingSkipped());
         // The menu and a game of each kind before its first growth step draw only what came before
         // the first frame.
@@ -159,11 +142,11 @@ describe('delivery to a phone', {concurrency: false}, () => {
     });
 
     test('a sound that cannot be loaded is skipped and the music goes on', async () => {
-        const p = await phone({serviceWorkers: 'block'});
+        const p = await rig.launch({serviceWorkers: 'block'});
         p.expect(/Service Worker registration blocked|No offline play/);
         await p.page.route(/music_track_01\.[0-9a-f]+\.mp3$/, (route) => route.abort());
         p.expect(/music_track_01/);
-        await open(p.page, server.origin + '/');
+        await open(p.page, rig.site.origin + '/');
         const playing = await until(p.page, async () => {
             const urls = await p.page.evaluate(() => window.slidetown.audioPlaying());
             return urls.find((u) => /music_track_02/.test(u));

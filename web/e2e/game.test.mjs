@@ -3,30 +3,22 @@
 import assert from 'node:assert/strict';
 import {writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {before, describe, test} from 'node:test';
 
-import {Phone, kMenuScreen, kStartButton, menuButtons, open, outDir, serveSite, shot, gameReady, state, swipeUntil,
+import {testRig, kMenuScreen, kStartButton, menuButtons, open, outDir, shot, gameReady, state, swipeUntil,
         toMenu, toPage, touch, until} from './support.mjs';
 
-let server, phone, page;
+const rig = testRig();
+let phone, page;
 
 before(async () => {
-    server = await serveSite();
-    phone = await new Phone().launch();
+    phone = await rig.launch();
     page = phone.page;
-});
-
-after(async () => {
-    if (phone) {
-        await phone.close();
-        phone.dispose();
-    }
-    if (server) await server.close();
 });
 
 describe('the game in a phone browser', {concurrency: false}, () => {
     test('menu, first touch unlocks audio, tap starts, swipes score, page stays put', async () => {
-        const first = await open(page, server.origin + '/?seed=7');
+        const first = await open(page, rig.site.origin + '/?seed=7');
         writeFileSync(join(outDir, 'metrics.json'), JSON.stringify({firstFrameMs: first}) + '\n');
         console.log(`first frame after ${first.toFixed(0)} ms`);
         assert.ok((await state(page)).screens.some((l) => l.type === kMenuScreen && l.display), 'menu shown');
@@ -95,7 +87,7 @@ describe('the game in a phone browser', {concurrency: false}, () => {
             await page.waitForTimeout(700);
             return (await state(page)).screens.length > screens;
         }, 'a screen opened by back');
-        assert.equal(new URL(page.url()).origin, server.origin);
+        assert.equal(new URL(page.url()).origin, rig.site.origin);
         await shot(page, 'back.png');
         phone.assertQuiet();
     });
@@ -123,7 +115,7 @@ describe('the game in a phone browser', {concurrency: false}, () => {
                 return get.call(this, kind, ...rest);
             };
         });
-        await open(old, server.origin + '/');
+        await open(old, rig.site.origin + '/');
         assert.equal(await old.evaluate(() => window.glKind), 'webgl');
         await old.waitForTimeout(2000);
         const png = await old.screenshot({path: join(outDir, 'webgl1.png')});

@@ -1,30 +1,11 @@
 // The page's shape: after a phone is turned upright or a window resized the game is laid out exactly
 // as a fresh load at that size, the game in progress kept; a tablet on its side is letterboxed.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
-import {Phone, firstFrame, menuButtons, open, serveSite, shot, startGame, state, swipeUntil, toMenu, until} from './support.mjs';
+import {firstFrame, menuButtons, open, shot, startGame, state, swipeUntil, testRig, toMenu, until} from './support.mjs';
 
-const phones = [];
-let server;
-
-before(async () => {
-    server = await serveSite();
-});
-
-after(async () => {
-    for (const p of phones) {
-        await p.close();
-        p.dispose();
-    }
-    if (server) await server.close();
-});
-
-async function phone(options) {
-    const p = await new Phone(options).launch();
-    phones.push(p);
-    return p;
-}
+const rig = testRig();
 
 // The menu's buttons, rounded to a tenth of a unit, and where the canvas sits on the page.
 async function layout(page) {
@@ -48,8 +29,8 @@ const turnShown = (page) => page.evaluate(() => getComputedStyle(document.getEle
 
 describe('the layout follows the page', {concurrency: false}, () => {
     test('a phone opened on its side and turned upright gets the layout of a fresh load', async () => {
-        const p = await phone({viewport: {width: 844, height: 390}});
-        await open(p.page, server.origin + '/');
+        const p = await rig.launch({viewport: {width: 844, height: 390}});
+        await open(p.page, rig.site.origin + '/');
         assert.ok(await turnShown(p.page), 'the notice asks to turn the phone');
         await resizeAndRelaunch(p.page, {width: 390, height: 844});
         assert.ok(!(await turnShown(p.page)));
@@ -77,8 +58,8 @@ describe('the layout follows the page', {concurrency: false}, () => {
     });
 
     test('a resized desktop window gets the layout of a fresh load and keeps the game', async () => {
-        const p = await phone({viewport: {width: 1280, height: 800}, isMobile: false});
-        await open(p.page, server.origin + '/');
+        const p = await rig.launch({viewport: {width: 1280, height: 800}, isMobile: false});
+        await open(p.page, rig.site.origin + '/');
         await startGame(p);
         const s = await swipeUntil(p, (st) => st.score > 0, 'a merge');
         await resizeAndRelaunch(p.page, {width: 500, height: 1000});
@@ -98,8 +79,8 @@ describe('the layout follows the page', {concurrency: false}, () => {
     });
 
     test('a tablet on its side is letterboxed, not asked to turn', async () => {
-        const p = await phone({viewport: {width: 1180, height: 820}});
-        await open(p.page, server.origin + '/');
+        const p = await rig.launch({viewport: {width: 1180, height: 820}});
+        await open(p.page, rig.site.origin + '/');
         assert.ok(!(await turnShown(p.page)));
         const {canvas} = await layout(p.page);
         const [left, top, width, height] = canvas;

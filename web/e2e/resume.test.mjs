@@ -1,24 +1,16 @@
 // The game in progress in the browser: a reload, or a tab closed, in the very frame in which a move
 // ends, and the page opened again shows that game as it was, that move included.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {before, describe, test} from 'node:test';
 
-import {Phone, open, serveSite, shot, startGame, state, swipeUntil} from './support.mjs';
+import {testRig, open, shot, startGame, state, swipeUntil} from './support.mjs';
 
 const kSeen = 'slidetown-test-seen';
-let site, phone;
+const rig = testRig();
+let phone;
 
 before(async () => {
-    site = await serveSite();
-    phone = await new Phone().launch();
-});
-
-after(async () => {
-    if (phone) {
-        await phone.close();
-        phone.dispose();
-    }
-    if (site) await site.close();
+    phone = await rig.launch();
 });
 
 // Plays arrow keys inside the page, one each time the tiles are at rest, and in the frame after the
@@ -59,7 +51,7 @@ const shown = async (page) => {
 
 describe('the game in progress in a phone browser', {concurrency: false}, () => {
     test('a reload in the frame a move ends opens the game with that move', async () => {
-        await open(phone.page, site.origin + '/?seed=5');
+        await open(phone.page, rig.site.origin + '/?seed=5');
         await startGame(phone);
         await swipeUntil(phone, (st) => st.score > 0, 'a merge');
         await leaveAfterAMove(phone.page, 'reload');
@@ -85,7 +77,7 @@ describe('the game in progress in a phone browser', {concurrency: false}, () => 
         await closed;
 
         const next = await phone.newTab();
-        await open(next, site.origin + '/');
+        await open(next, rig.site.origin + '/');
         const before = await seen(next);
         assert.ok(before && before.state === 1, 'a move was seen');
         assert.deepEqual(await shown(next), before);

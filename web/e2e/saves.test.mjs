@@ -1,25 +1,17 @@
 // Saves in the browser: what the screen shows is kept through a reload at once, a browser restart,
 // and a second tab of the same game, whichever tab goes hidden first.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {before, describe, test} from 'node:test';
 
-import {Phone, firstFrame, menuButtons, open, serveSite, shot, startGame, state, swipeUntil, toPage,
+import {testRig, firstFrame, menuButtons, open, shot, startGame, state, swipeUntil, toPage,
         until} from './support.mjs';
 
 const kLeaderboardButton = 5;
-let site, phone;
+const rig = testRig();
+let phone;
 
 before(async () => {
-    site = await serveSite();
-    phone = await new Phone().launch();
-});
-
-after(async () => {
-    if (phone) {
-        await phone.close();
-        phone.dispose();
-    }
-    if (site) await site.close();
+    phone = await rig.launch();
 });
 
 // Reloads the page in the very frame in which `field` of the state report first exceeds `above`,
@@ -84,7 +76,7 @@ const setHidden = (page, hidden) => page.evaluate((hidden) => {
 
 describe('saves in a phone browser', {concurrency: false}, () => {
     test('a new best survives a reload in the frame that shows it', async () => {
-        await open(phone.page, site.origin + '/?seed=3');
+        await open(phone.page, rig.site.origin + '/?seed=3');
         await startGame(phone);
         const s = await swipeUntil(phone, (st) => st.best > 0, 'a first best');
         const seen = await reloadAtOnce(phone.page, 'best', s.best);
@@ -103,7 +95,7 @@ describe('saves in a phone browser', {concurrency: false}, () => {
 
         await phone.close();
         await phone.launch();
-        await open(phone.page, site.origin + '/');
+        await open(phone.page, rig.site.origin + '/');
         s = await state(phone.page);
         assert.deepEqual({best: s.best, gallery: s.gallery}, seen);
 
@@ -136,7 +128,7 @@ describe('saves in a phone browser', {concurrency: false}, () => {
 
         // Tab B finds the saves taken: it says so, and never starts a game of its own.
         const b = await phone.newTab();
-        await b.goto(site.origin + '/');
+        await b.goto(rig.site.origin + '/');
         await until(b, () => b.evaluate(() => window.slidetown.storageOwner() === 'elsewhere'), 'tab B told');
         assert.ok(await b.isVisible('#elsewhere'));
         assert.equal(await b.evaluate(() => window.slidetown.firstFrameTime), null);

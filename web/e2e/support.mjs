@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
+import {after, before} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
@@ -36,6 +37,31 @@ export async function serveSite() {
             await new Promise((ok) => server.close(ok));
         },
     };
+}
+
+// What the tests of one file share: the site, served before them (`rig.site`), and the phones
+// launched through `rig.launch()`; after the file's tests every phone is closed, then the site.
+export function testRig() {
+    const rig = {
+        site: null,
+        phones: [],
+        async launch(options) {
+            const p = await new Phone(options).launch();
+            rig.phones.push(p);
+            return p;
+        },
+    };
+    before(async () => {
+        rig.site = await serveSite();
+    });
+    after(async () => {
+        for (const p of rig.phones) {
+            await p.close();
+            p.dispose();
+        }
+        if (rig.site) await rig.site.close();
+    });
+    return rig;
 }
 
 // One chromium with a profile of its own; `problems` collects what the console and the network

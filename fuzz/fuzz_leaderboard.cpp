@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eng::LocalGameServices services;
     services.allScores();
     services.signIn();
-    services.submitScore("leaderboard.basic", 1234);
+    services.submitScore("leaderboard.basic", 1234, nlohmann::json());
 
     // Whatever the file held, the score is kept among at most ten, best first, and the file written
     // back is a plain object of lists, never much more than what the leaderboards keep.

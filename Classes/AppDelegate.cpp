@@ -15,6 +15,7 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Stage.h"
+#include "engine/core/Texture.h"
 #include "engine/platform/Platform.h"
 
 #include <string>
@@ -35,6 +36,39 @@ AppDelegate::ResourceSet AppDelegate::resourceSetForHeight(float h) {
     return {"res/SD", 1.0f};
 }
 
+std::vector<std::pair<std::string, std::string>> AppDelegate::atlasGroups() {
+    // What one screen draws shares atlas pages, so a frame binds few of them: the board with its
+    // buttons (the menu's start buttons too) and the heads-up display, the menu's title, the city (buildings,
+    // terrain, decorations and vehicles of the kind in play, and the menu's showcase city), the fireworks
+    // over it (drawn above everything in the city), and the pop-ups. Every other picture of ui/ belongs to a
+    // pop-up.
+    return {{"fields/", "board"},
+            {"ui/button_tilefield", "board"},
+            {"ui/icon_tile_", "board"},
+            {"ui/frame_score", "board"},
+            {"ui/icon_best", "board"},
+            {"ui/icon_cash", "board"},
+            {"ui/icon_peoples", "board"},
+            {"ui/title_nomoremoves", "board"},
+            {"ui/title_perfect", "board"},
+            {"ui/title.png", "menu"},
+            {"ui/airplane", "menu"},
+            {"ui/cloud", "menu"},
+            {"ui/button_start_", "board"},
+            {"ui/icon_start_", "board"},
+            {"buildings/", "city"},
+            {"fields/basic/", "city"},
+            {"fields/farm/", "city"},
+            {"envs/", "city"},
+            {"vehicles/", "city"},
+            {"items/", "city"},
+            {"effects/build/", "city"},
+            {"ui/main_build_", "city"},
+            {"effects/fireworks/", "fireworks"},
+            {"ui/", "popup"},
+            {"effects/", "popup"}};
+}
+
 bool AppDelegate::onLaunch() {
     auto& stage = eng::stage();
     StringManager::getInstance()->initManager();
@@ -53,6 +87,7 @@ bool AppDelegate::onLaunch() {
         searchPaths.push_back(std::string(set.folder) + "/" + kKoreanArtFolder);
     searchPaths.push_back(set.folder);
     eng::files().setSearchPaths(std::move(searchPaths));
+    eng::textureCache().setAtlasGroups(atlasGroups());
 
     AudioManager::getInstance()->initManager();
     CityManager::getInstance()->initManager();

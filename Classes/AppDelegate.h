@@ -3,6 +3,10 @@
 
 #include "engine/core/Application.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class AppDelegate : public eng::Application {
 public:
     bool onLaunch() override;
@@ -17,4 +21,6 @@ public:
         float contentScale;
     };
     static ResourceSet resourceSetForHeight(float frameHeight);
+    // Picture name prefixes and the atlas group of the pictures under each.
+    static std::vector<std::pair<std::string, std::string>> atlasGroups();
 };

@@ -44,6 +44,17 @@ std::string BasicBuilding::getBuildFrameName(int level, int shape) const {
     return name;
 }
 
+std::vector<std::string> BasicBuilding::getUpgradePictures() const {
+    std::vector<std::string> names{getBaseFrameName()};
+    for (int shape = 1; shape <= getTypeCount(); ++shape) {
+        char name[256];
+        std::snprintf(name, sizeof name, "buildings/%s/%df_%s_%d.png", getPathPrefix().c_str(), getLevel(),
+                      getLeft() ? "left" : "right", shape);
+        names.push_back(name);
+    }
+    return names;
+}
+
 void BasicBuilding::createBaseNode() {
     removeBaseNode();
     _baseNode = addPicture(getBaseFrameName(), "Could not found building base file : %s.", 1.0f, 0, 0, true);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class BasicBuilding : public BuildingBase {
 public:
@@ -17,6 +18,7 @@ public:
     void savePictures(SavedBuilding& out) const override;
     void restorePictures(const SavedBuilding& in) override;
     int getTypeCount() const override { return getMediumTypeCount(getLevel()); }
+    std::vector<std::string> getUpgradePictures() const override;
 
     void createBaseNode();
     void removeBaseNode();

@@ -62,9 +62,17 @@ void BuildingBase::showBuilding(eng::Node* picture) {
         eng::Sequence::create(eng::DelayTime::create(0.1), ORVANTIS::ShakeTo::create(0.2f, 1.0f))));
 }
 
+std::vector<std::string> BuildingBase::getBuildEffectPictures() {
+    std::vector<std::string> names;
+    for (int n = 1; n <= kBuildEffectFrames; ++n)
+        names.push_back("effects/build/frame_" + std::to_string(n) + ".png");
+    return names;
+}
+
 void BuildingBase::showBuildEffect(float delay) {
     if (_type == BUILDINGTYPE_EMPTY || _instant) return;
-    const std::string first = "effects/build/frame_1.png";
+    std::vector<std::string> names = getBuildEffectPictures();
+    const std::string& first = names.front();
     if (!eng::files().isResourceFile(first)) return;
     auto effect = eng::Sprite::create(first);
     if (!effect) return;
@@ -84,9 +92,6 @@ void BuildingBase::showBuildEffect(float delay) {
     effect->setOpacity(0);
     _buildEffect = addChild(std::move(effect), -1);
 
-    std::vector<std::string> names;
-    for (int n = 1; n <= kBuildEffectFrames; ++n)
-        names.push_back("effects/build/frame_" + std::to_string(n) + ".png");
     auto animation = eng::Animation::fromNames(names, 0.1);
     _buildEffect->runAction(eng::Sequence::create(
         eng::DelayTime::create(delay),

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class BuildingBase : public eng::Node {
 public:
@@ -61,6 +62,11 @@ public:
     // Shakes every picture once: the city is complete and cannot grow further.
     virtual void showLimitBuilding();
     virtual int getTypeCount() const { return 6; }
+    // Every picture the coming growth step may give the building (whichever shape it takes), so the
+    // city can have them decoded while the buildings jump.
+    virtual std::vector<std::string> getUpgradePictures() const { return {}; }
+    // The frames of the dust a growth step raises.
+    static std::vector<std::string> getBuildEffectPictures();
 
     // What the building shows, for a saved game, and that state rebuilt on a new building at once,
     // without any grow-in (the slot, kind and level fields are set by the city).

@@ -3,6 +3,7 @@
 #include "AudioManager.h"
 #include "BasicBuilding.h"
 #include "CityManager.h"
+#include "CityPictures.h"
 #include "FarmBuilding.h"
 #include "FireWorksNode.h"
 #include "GameConstants.h"
@@ -25,6 +26,20 @@ const char* kCreateMainBuildingsKey = "createMainBuildings";
 
 template <class T> void eraseFrom(std::vector<T*>& list, T* node) {
     std::erase(list, node);
+}
+
+// The pictures that exist among `names`, loaded (and so decoding) for whoever keeps them.
+std::vector<std::shared_ptr<eng::Texture>> loadPictures(const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<eng::Texture>> pictures;
+    for (const std::string& name : names)
+        if (eng::files().isResourceFile(name))
+            if (auto picture = eng::textureCache().load(name)) pictures.push_back(std::move(picture));
+    return pictures;
+}
+
+// The menu showcase's building in slot i (0 to 3).
+std::string mainBuildingPicture(int i) {
+    return "ui/main_build_" + std::to_string(i + 1) + ".png";
 }
 
 } // namespace
@@ -97,6 +112,7 @@ void CityNode::startGame() {
     createBuildingNodes();
     createFireWorksNodes();
     showFieldNodes();
+    prepareRewardPictures();
 }
 
 // --- terrain ---
@@ -350,7 +366,29 @@ void CityNode::processUpgradeQueue() {
     processUpgradeEvent();
 }
 
+void CityNode::prepareUpgradePictures() {
+    std::vector<std::string> names = BuildingBase::getBuildEffectPictures();
+    for (BuildingBase* b : _buildings)
+        for (std::string& name : b->getUpgradePictures())
+            names.push_back(std::move(name));
+    _upgradePictures = loadPictures(names);
+}
+
+void CityNode::prepareRewardPictures() {
+    std::vector<std::string> names{"envs/new_badge.png", "items/coin/1.png", "items/coin/2.png",
+                                   "items/coin/3.png"};
+    for (const char* decoration : kDecorationPictures)
+        if (*decoration) names.emplace_back(decoration);
+    for (int n = 2; n <= kTurbineFrames; ++n)
+        names.push_back(turbineFramePicture(n));
+    for (const char* vehicle : kVehicleWords)
+        for (const char* ending : kVehicleDirEndings)
+            if (*vehicle) names.push_back(std::string("vehicles/") + vehicle + ending);
+    _keptPictures = loadPictures(names);
+}
+
 void CityNode::processUpgradeEvent() {
+    prepareUpgradePictures();
     _jumpingRoots = 0;
     bool first = true;
     for (int group = 1; group <= 4; ++group) {
@@ -455,6 +493,7 @@ void CityNode::endJumpEvent(int group, bool /*first*/) {
     if (_jumpingRoots != 0) return;
     _busy = false;
     _stepStart.reset();
+    _upgradePictures.clear();
     if (isAllLargeBuilding()) {
         RewardManager* rewards = RewardManager::getInstance();
         int level = rewards->getCurRewardLevel();
@@ -474,6 +513,11 @@ void CityNode::startMenu() {
     initCityData(CityData::CITYTYPE_NONE);
     createFieldNodes();
     showFieldNodes();
+    // The showcase buildings rise in a moment: their pictures decode meanwhile.
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i)
+        names.push_back(mainBuildingPicture(i));
+    _keptPictures = loadPictures(names);
     scheduleOnce([this] { createMainBuildings(0.75f); }, 0.75f, kCreateMainBuildingsKey);
 }
 
@@ -483,7 +527,7 @@ void CityNode::createMainBuildings(float /*elapsed*/) {
     for (int i = 0; i < 4; ++i) {
         FieldNode* cell = getFieldNode(kSlots[i][0], kSlots[i][1]);
         if (!cell) continue;
-        std::string name = "ui/main_build_" + std::to_string(i + 1) + ".png";
+        std::string name = mainBuildingPicture(i);
         if (!eng::files().isResourceFile(name)) {
             eng::warnf("Could not found file : %s", name.c_str());
             continue;
@@ -1127,6 +1171,7 @@ void CityNode::restoreCity(const SavedCity& in, int pendingGrowth) {
         placeVehicleNode(static_cast<VehicleNode::VehicleType>(v.kind), v.x, v.y,
                          static_cast<VehicleNode::VehicleDir>(v.dir));
     if (eng::Node* node = badgeNode(in.badge)) markNewReward(node);
+    prepareRewardPictures();
     if (pendingGrowth > 0) addUpgradeQueue(pendingGrowth);
 }
 

@@ -186,6 +186,13 @@ private:
     void clearCity();
     // Whatever stands goes (the menu's showcase flattens away) for a city of the game's kind.
     void clearForGame();
+    // Loads every picture a growth step may show and keeps it until the step is over, so the
+    // pictures are decoded and in their atlas page before the buildings change.
+    void prepareUpgradePictures();
+    // The same for what rewards bring (decorations, vehicles, coins, the badge), kept while the game
+    // lasts: they are small, and a reward appears the moment it is placed. On the menu the same list
+    // keeps the showcase buildings' pictures.
+    void prepareRewardPictures();
 
     eng::Sprite* _mainBuildings[4] = {nullptr, nullptr, nullptr, nullptr};
     std::vector<FieldNode*> _fields;
@@ -210,4 +217,7 @@ private:
     CityData* _cityData = nullptr;
     // The city as it stood when the growth step under way began (its buildings and levels are saved).
     std::optional<SavedCity> _stepStart;
+    std::vector<std::shared_ptr<eng::Texture>> _upgradePictures;
+    // Pictures kept decoded for what comes next: the rewards in play, the showcase on the menu.
+    std::vector<std::shared_ptr<eng::Texture>> _keptPictures;
 };

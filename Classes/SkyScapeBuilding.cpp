@@ -61,6 +61,14 @@ std::string SkyScapeBuilding::getLastFrameName(int variant) const {
     return name;
 }
 
+std::vector<std::string> SkyScapeBuilding::getUpgradePictures() const {
+    std::vector<std::string> names{getBeginFrameName(), getRepeatFrameName(), getRoofFrameName(),
+                                   getConstFrameName()};
+    for (int variant = 1; variant <= getLastTypeCount(); ++variant)
+        names.push_back(getLastFrameName(variant));
+    return names;
+}
+
 void SkyScapeBuilding::processUpgrade() {
     int level = getLevel();
     int floors = getFloorCount();

@@ -19,6 +19,7 @@ public:
     void savePictures(SavedBuilding& out) const override;
     void restorePictures(const SavedBuilding& in) override;
     int getTypeCount() const override { return getBuildTypeCount(); }
+    std::vector<std::string> getUpgradePictures() const override;
     int getBuildTypeCount() const { return 8; }
     int getLastTypeCount() const { return 4; }
 

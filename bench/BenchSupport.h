@@ -1,5 +1,6 @@
 // Shared by the whole-game benchmarks: a headless GLES 2 context, the platform services a headless run
-// uses, the game launched through its own AppDelegate, clocks, percentiles and the machine's name.
+// uses, the game launched through its own AppDelegate and stepped as the desktop loop steps it, a bot
+// that plays whole games through scripted input, clocks, percentiles and the machine's name.
 #pragma once
 
 #include "AppDelegate.h"
@@ -9,14 +10,23 @@
 #include "MainScene.h"
 #include "PlayLayer.h"
 #include "RewardData.h"
+#include "StartButton.h"
+
+#include "../tools/monkey/Bots.h"
+#include "Player.h"
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Texture.h"
+#include "engine/platform/GameServices.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/Script.h"
+#include "engine/platform/StateReport.h"
 #include "engine/platform/sdl/GlWindow.h"
+#include "engine/platform/sdl/ProcessMemory.h"
+#include "engine/platform/sdl/ThreadWorker.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RendererGraphics.h"
 
@@ -28,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -121,6 +132,7 @@ public:
 
     // Opens the context and the services; the timings of the two come back in ms.
     bool openContext(double* ms = nullptr) {
+        eng::configureProcessMemory();
         auto t0 = Clock::now();
         eng::GlWindow::Config wc;
         wc.headless = true;
@@ -147,6 +159,8 @@ public:
         p.setGraphics(std::make_unique<eng::RendererGraphics>(*_renderer));
         p.setHost(std::make_unique<eng::RecordingHost>());
         p.setAudio(std::make_unique<eng::NullAudioEngine>());
+        // The worker a window has: encoding and saving go on off the frame thread.
+        p.setWorker(std::make_unique<eng::ThreadWorker>(false));
         p.setSettings(std::make_unique<eng::FileSettingsStore>(_data.string() + "/settings.json"));
         eng::stage().setFrameSize({static_cast<float>(_w), static_cast<float>(_h)});
         eng::stage().setApplication(&_app);
@@ -165,11 +179,38 @@ public:
         std::filesystem::remove_all(_data, ec);
     }
 
+    // One pass of the desktop loop: script input due now, the completions of the sound, the worker and
+    // the game services, the step.
+    void step() {
+        _input.tick(now());
+        eng::platform().audio().dispatchCompletions();
+        eng::platform().worker().dispatchCompletions();
+        eng::gameServices().dispatchCompletions();
+        eng::stage().step(kDt);
+        ++_frames;
+    }
     void steps(int n) {
         for (int i = 0; i < n; ++i)
-            eng::stage().step(kDt);
+            step();
     }
     void seconds(double s) { steps(static_cast<int>(s * 60 + 0.5)); }
+    // Frames stepped since launch, and the time the desktop loop gives the script now.
+    uint64_t frames() const { return _frames; }
+    double now() const { return static_cast<double>(_frames) * kDt; }
+
+    // Plays one script line ("swipe left", "tap 10 20") from this frame on, as `--script` would, and
+    // keeps it, timed, so that the game can be replayed in a window.
+    void say(const std::string& what) {
+        char at[32];
+        std::snprintf(at, sizeof at, "at %.6f ", now());
+        std::string line = at + what + "\n";
+        std::string error;
+        if (auto events = eng::parseScript(line, error)) _input.add(std::move(*events));
+        _script += line;
+    }
+    // No gesture of the script is under way.
+    bool inputIdle() const { return _input.finished(); }
+    const std::string& script() const { return _script; }
 
     MainScene* scene() const { return dynamic_cast<MainScene*>(eng::stage().scene()); }
     BoardNode* board() const {
@@ -193,6 +234,91 @@ private:
     std::unique_ptr<eng::Renderer> _renderer;
     AppDelegate _app;
     std::filesystem::path _data;
+    eng::ScriptPlayer _input{{}, {}};
+    std::string _script;
+    uint64_t _frames = 0;
+};
+
+// Plays whole games as a player would, through script lines: starts a game of its city kind from the
+// menu, swipes what the bot chooses whenever the board takes a move, waits out the end of a game and
+// presses a result screen's button (retry, or the close icon) once the screen has been up a second;
+// after the close icon, the finished board's home button.
+class Player {
+public:
+    // The searching player of the server benchmarks (bench/Player.h: games of real length, half of
+    // them to 2048), or one of the soak bots.
+    enum class Style { Searching, Random };
+    Player(Style style, int cityType, int resultButton, uint64_t seed = 1)
+        : _style(style), _city(cityType), _resultButton(resultButton), _rng(seed) {}
+
+    void setStyle(Style style) { _style = style; }
+    void setResultButton(int id) { _resultButton = id; }
+    // Looks at the game and says the next line when it is time to; call once per frame, before it.
+    void act(Game& game) {
+        if (!game.inputIdle() || game.frames() < _quietUntil) return;
+        nlohmann::json r = eng::buildStateReport(game.frames(), game.now());
+        int state = r.value("state", 0), front = frontScreen(r);
+        bool result = front == 4 || front == 5;
+        _resultFrames = result ? _resultFrames + 1 : 0;
+        _resultSeen = (_resultSeen || result) && state != 0;
+        if (state == 0 && front == 2 && menuSettled(game)) {
+            tapButton(game, r, 2, StartButton::BUTTON_BASIC + _city - 1);
+        } else if (state == 1 && front == 2 && r.contains("board") &&
+                   !r["board"].value("inputLocked", true) && !r["board"].value("gameEnded", false)) {
+            static const char* kNames[] = {"swipe left", "swipe right", "swipe up", "swipe down"};
+            game.say(kNames[_style == Style::Searching
+                                ? static_cast<int>(benchplayer::choose(boardOf(r["board"])))
+                                : static_cast<int>(chooseMove(r["board"], BotKind::Random, _rng))]);
+            ++_moves;
+        } else if (result && _resultFrames > 60) {
+            // After a clear the game goes on; otherwise the chosen button.
+            if (!(front == 5 && tapButton(game, r, front, 3))) tapButton(game, r, front, _resultButton);
+        } else if (state == 2 && front == 2 && _resultSeen) {
+            // The result screen closed over the finished board: its home button leads to the menu.
+            tapButton(game, r, 2, kHomeButton);
+        }
+    }
+    int moves() const { return _moves; }
+
+    // The menu takes taps once its buttons have popped in to their full size.
+    static bool menuSettled(const Game& game) {
+        BoardNode* board = game.board();
+        if (!board || board->getButtons().empty()) return false;
+        for (auto& [id, button] : board->getButtons())
+            if (button->runningActionCount() > 0) return false;
+        return true;
+    }
+
+private:
+    static rules::Board boardOf(const nlohmann::json& report) {
+        rules::Board board;
+        for (const auto& t : report.value("tiles", nlohmann::json::array())) {
+            rules::Cell c{t.value("x", 0), t.value("y", 0)};
+            if (c.isInside() && !board.at(c)) board.add({c, t.value("value", 0)});
+        }
+        return board;
+    }
+
+    // A tap, then a second to let the screens move before anything else.
+    bool tapButton(Game& game, const nlohmann::json& r, int screen, int id) {
+        for (const auto& b : r["buttons"])
+            if (b.value("screen", 0) == screen && b.value("id", 0) == id) {
+                game.say("tap " + std::to_string(b["tap"][0].get<float>()) + " " +
+                         std::to_string(b["tap"][1].get<float>()));
+                _quietUntil = game.frames() + 60;
+                return true;
+            }
+        return false;
+    }
+
+    Style _style;
+    int _city, _resultButton;
+    std::mt19937_64 _rng;
+    static constexpr int kHomeButton = 2;
+    int _moves = 0;
+    int _resultFrames = 0;
+    bool _resultSeen = false;
+    uint64_t _quietUntil = 0;
 };
 
 // Grows the city of `kind` to its end with every reward, fills the board and lights the fireworks.
@@ -220,7 +346,8 @@ inline bool buildBusiestScene(Game& game, int kind) {
     game.scene()->removeLayer(LayerBase::LAYER_LEVELUP);
     game.seconds(1);
     city->playFireWorksNodes();
-    game.seconds(0.4);
+    // Every burst past its delay and its fade-in, well into its animation.
+    game.seconds(1.5);
     return true;
 }
 

@@ -157,7 +157,14 @@ int labelRenders() {
     return n;
 }
 
-bool fireworksShowing(CityNode* city) {
+// A burst waits out its delay at opacity 0 and then plays; it is over once its base has no actions.
+bool fireworksPlaying(CityNode* city) {
+    for (FireWorksNode* f : city->getFireWorksNodes())
+        if (f->getBaseNode() && f->getBaseNode()->runningActionCount() > 0) return true;
+    return false;
+}
+
+bool fireworksDrawn(CityNode* city) {
     for (FireWorksNode* f : city->getFireWorksNodes())
         if (f->getBaseNode() && f->getBaseNode()->isVisible() && f->getBaseNode()->opacity() > 0) return true;
     return false;
@@ -280,20 +287,23 @@ int runKind(const Options& opt, int kind) {
     eng::DrawList list;
     // One engine frame with fireworks kept playing: the CPU side (before glFinish) in *cpu, the
     // whole frame returned.
+    int fireworksFrames = 0;
     auto engineFrame = [&](double* cpu) {
-        if (!fireworksShowing(city)) city->playFireWorksNodes();
+        if (!fireworksPlaying(city)) city->playFireWorksNodes();
+        fireworksFrames += fireworksDrawn(city);
         target.bind();
         auto t0 = Clock::now();
         st.step(Game::kDt);
         st.buildDrawList(list);
         renderer.beginFrame(0, 0, w, h, {0, 0, 0, 255});
         renderer.draw(list, view);
+        renderer.uploadAhead();
         *cpu = msSince(t0);
         glFinish();
         return msSince(t0);
     };
-    // Warm-up: pictures first shown now (fireworks, coins, the ship) are decoded and packed on their
-    // first frame; that one-off cost is reported here, and kept out of the steady-state figures.
+    // Warm-up: the one-off costs of pictures first shown now (fireworks, coins, the ship) are reported
+    // here, and kept out of the steady-state figures.
     double warmSlowest = 0;
     for (int i = 0; i < opt.warmup; ++i) {
         double cpu = 0;
@@ -305,6 +315,7 @@ int runKind(const Options& opt, int kind) {
     // Alternating blocks, so drift in machine load touches both sides alike.
     std::vector<double> engineTotal, engineCpu, rawTotal, rawCpu;
     int rendersBefore = labelRenders();
+    fireworksFrames = 0;
     while (static_cast<int>(engineTotal.size()) < opt.frames ||
            static_cast<int>(rawTotal.size()) < opt.frames) {
         for (int i = 0; i < opt.block; ++i) {
@@ -330,8 +341,11 @@ int runKind(const Options& opt, int kind) {
     std::printf("cpu ms     engine p50 %.3f p99 %.3f | reference p50 %.3f p99 %.3f  (%zu + %zu frames)\n",
                 percentile(engineCpu, 50), percentile(engineCpu, 99), percentile(rawCpu, 50),
                 percentile(rawCpu, 99), engineTotal.size(), rawTotal.size());
-    std::printf("labels rasterised during the timed frames: %d; last frame drew %d calls, %d quads\n",
-                rendersDuring, renderer.stats().drawCalls, renderer.stats().quads);
+    std::printf(
+        "labels rasterised during the timed frames: %d; fireworks drawn in %d of %zu; last frame drew %d "
+        "calls, %d quads\n",
+        rendersDuring, fireworksFrames, engineTotal.size(), renderer.stats().drawCalls,
+        renderer.stats().quads);
     return cmp.off <= static_cast<long>(w) * h / 1000 ? 0 : 3;
 }
 

@@ -1,7 +1,9 @@
-// A whole session, headless at 1080 × 1920 (the HDR set): start-up to the first drawn frame and to the
-// interactive menu split by stage, the idle menu's cost per frame, a full game with its peak memory,
-// and the end-of-game snapshot split into render, read-back and encode, and the frames of the end of
-// a game with the encoding on the frame thread and on the worker. See bench/README.md.
+// A whole session, headless (the HDR set at 1080 × 1920): start-up to the first drawn frame and to the
+// interactive menu split by stage, the idle menu's cost per frame, a full game played by the searching
+// bot through scripted swipes with every frame timed and its draw calls counted, the end-of-game
+// snapshot split into render, read-back and encode, the frames of the end of a game with the encoding
+// on the frame thread and on the worker, and the end of a game timed as the gallery fills to 15
+// records. See bench/README.md.
 #include "BenchSupport.h"
 
 #include "AudioManager.h"
@@ -10,20 +12,27 @@
 #include "CityManager.h"
 #include "GameManager.h"
 #include "GameReport.h"
+#include "LayerBase.h"
+#include "PopupButtonNode.h"
 #include "RewardManager.h"
 #include "ScoreManager.h"
 #include "ScreenShotManager.h"
 #include "ServiceManager.h"
 #include "StringManager.h"
 
+#include "engine/core/PictureLoader.h"
 #include "engine/core/TextureAtlas.h"
 #include "engine/platform/sdl/ThreadWorker.h"
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
 
 using namespace bench;
+
+constexpr double kFrameBudgetMs = 8;
+constexpr double kDrawCallBudget = 12;
 
 double processCpuMs() {
     timespec ts{};
@@ -31,17 +40,123 @@ double processCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// Step, draw list, draw and glFinish into the target; the CPU part (before glFinish) in *cpu.
-double frame(Game& game, Target& target, eng::DrawList& list, double* cpu = nullptr) {
+struct FrameTime {
+    double cpu = 0, total = 0;
+    double step = 0, list = 0; // parts of the CPU side; the rest is the draw
+    long late = 0;             // pictures drawn before they were ready
+};
+
+// Frames start 1/60 s apart, as in a window, so that the picture loader's workers get the time they
+// get in play; a frame that took longer is followed at once.
+void pace() {
+    static Clock::time_point next = Clock::now();
+    auto now = Clock::now();
+    if (now < next) std::this_thread::sleep_until(next);
+    next = std::max(now, next) + std::chrono::microseconds(16667);
+}
+
+// Step, draw list, draw and glFinish into the target; the CPU part is everything before glFinish.
+FrameTime frame(Game& game, Target& target, eng::DrawList& list, bool paced = true) {
+    if (paced) pace();
+    long late = eng::pictureLoader().lateCount();
+    FrameTime t;
     auto t0 = Clock::now();
-    eng::stage().step(Game::kDt);
+    game.step();
+    t.step = msSince(t0);
     eng::stage().buildDrawList(list);
+    t.list = msSince(t0) - t.step;
     target.bind();
     game.renderer().beginFrame(0, 0, target.width(), target.height(), {0, 0, 0, 255});
     game.renderer().draw(list, eng::stage().visibleRect());
-    if (cpu) *cpu = msSince(t0);
+    game.renderer().uploadAhead();
+    t.cpu = msSince(t0);
+    t.late = eng::pictureLoader().lateCount() - late;
     glFinish();
-    return msSince(t0);
+    t.total = msSince(t0);
+    return t;
+}
+
+// The textures a frame's draw calls bind, in order: atlas pages by their group, other pictures by name.
+std::string runsOf(const eng::DrawList& list) {
+    std::string out;
+    const eng::Texture* last = nullptr;
+    for (const eng::Quad& q : list.quads()) {
+        if (q.texture == last) continue;
+        last = q.texture;
+        std::string key = q.texture->key();
+        out += (out.empty() ? "" : ", ") + key.substr(key.find_last_of('/') + 1);
+    }
+    return out;
+}
+
+// Every frame of a stretch of play: CPU side and draw calls, with the frames where each peaked.
+struct PlayStats {
+    std::vector<double> cpu;
+    std::vector<int> calls;
+    FrameTime slowest;
+    uint64_t slowestFrame = 0;
+    int slowestUploadKpx = 0;
+    long late = 0, framesLate = 0;
+    int mostCalls = 0;
+    uint64_t mostCallsFrame = 0;
+    std::string mostCallsScreens, mostCallsRuns;
+    // The slowest frames, slowest first, with what each did.
+    std::vector<std::pair<double, std::string>> slow;
+
+    void add(Game& game, const FrameTime& t, const eng::DrawList& list) {
+        const eng::RenderStats& s = game.renderer().stats();
+        cpu.push_back(t.cpu);
+        calls.push_back(s.drawCalls);
+        late += t.late;
+        framesLate += t.late > 0;
+        if (t.cpu > slowest.cpu) {
+            slowest = t;
+            slowestFrame = game.frames();
+            slowestUploadKpx = s.uploadedPixels / 1000;
+        }
+        if (t.cpu > kFrameBudgetMs && (slow.size() < 5 || t.cpu > slow.back().first)) {
+            char what[160];
+            std::snprintf(what, sizeof what,
+                          "frame %llu %.1f ms (step %.1f, list %.1f, %d kpx sent, %ld late)",
+                          static_cast<unsigned long long>(game.frames()), t.cpu, t.step, t.list,
+                          s.uploadedPixels / 1000, t.late);
+            slow.emplace_back(t.cpu, what);
+            std::sort(slow.begin(), slow.end(), [](auto& a, auto& b) { return a.first > b.first; });
+            if (slow.size() > 5) slow.pop_back();
+        }
+        if (s.drawCalls > mostCalls) {
+            mostCalls = s.drawCalls;
+            mostCallsFrame = game.frames();
+            mostCallsScreens = eng::buildStateReport(game.frames(), game.now())["screens"].dump();
+            mostCallsRuns = runsOf(list);
+        }
+    }
+    void print(const char* what) const {
+        double sum = 0;
+        for (int c : calls)
+            sum += c;
+        long over = std::count_if(cpu.begin(), cpu.end(), [](double ms) { return ms > kFrameBudgetMs; });
+        double mean = calls.empty() ? 0 : sum / static_cast<double>(calls.size());
+        std::printf(
+            "%s, %zu frames: cpu ms p50 %.2f p99 %.2f max %.2f (frame %llu: step %.1f, list %.1f, draw "
+            "%.1f, %d kpx uploaded, %ld pictures late), %ld over %.0f ms (target 0); %ld pictures drawn "
+            "before they were ready, in %ld frames\n",
+            what, cpu.size(), percentile(cpu, 50), percentile(cpu, 99), slowest.cpu,
+            static_cast<unsigned long long>(slowestFrame), slowest.step, slowest.list,
+            slowest.cpu - slowest.step - slowest.list, slowestUploadKpx, slowest.late, over, kFrameBudgetMs,
+            late, framesLate);
+        for (auto& [ms, frame] : slow)
+            std::printf("  slow: %s\n", frame.c_str());
+        std::printf(
+            "%s draw calls: mean %.1f, max %d (frame %llu, screens %s: %s); max / target %.2f (target "
+            "%.0f)\n",
+            what, mean, mostCalls, static_cast<unsigned long long>(mostCallsFrame), mostCallsScreens.c_str(),
+            mostCallsRuns.c_str(), mostCalls / kDrawCallBudget, kDrawCallBudget);
+    }
+};
+
+int recordCount() {
+    return ScreenShotManager::getInstance()->getCount();
 }
 
 // The end of a game as the frame loop runs it: the frame that hands over to the result screen
@@ -57,24 +172,19 @@ void endOfGame(Game& game, Target& target, eng::DrawList& list, bool worker) {
         p.setWorker(std::make_unique<eng::Worker>());
     auto* gallery = ScreenShotManager::getInstance();
     const size_t before = gallery->getRecords().size();
-    double cpu = 0;
     auto t0 = Clock::now();
     gallery->updateRecord(ScoreManager::getInstance()->getCurScore() + 1, game.city());
     double record = msSince(t0);
-    frame(game, target, list, &cpu);
-    double handOver = record + cpu, worst = 0, recording = 0;
+    double handOver = record + frame(game, target, list, false).cpu, worst = 0, recording = 0;
     int frames = 0;
     auto e0 = Clock::now();
     while (gallery->getRecords().size() == before && frames < 600) {
-        auto f0 = Clock::now();
-        p.worker().dispatchCompletions();
-        double dispatch = msSince(f0);
-        frame(game, target, list, &cpu);
+        double cpu = frame(game, target, list, false).cpu;
         ++frames;
         if (gallery->getRecords().size() != before)
-            recording = dispatch + cpu;
+            recording = cpu;
         else
-            worst = std::max(worst, dispatch + cpu);
+            worst = std::max(worst, cpu);
     }
     if (!worker)
         std::printf(
@@ -85,16 +195,29 @@ void endOfGame(Game& game, Target& target, eng::DrawList& list, bool worker) {
             "end of game, encoded on the worker: hand-over frame cpu %.1f ms (recording %.1f), then %d "
             "frames while it encodes (%.0f ms, slowest cpu %.1f ms), re-ranking frame cpu %.1f ms\n",
             handOver, record, frames - 1, msSince(e0), worst, recording);
-    p.setWorker(std::make_unique<eng::Worker>());
+    // The worker a window has.
+    p.setWorker(std::make_unique<eng::ThreadWorker>(false));
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int w = 1080, h = 1920, galleryGames = 15;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2) {
+            ++i;
+        } else if (a == "--games" && i + 1 < argc) {
+            galleryGames = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--size WxH] [--games N]\n", argv[0]);
+            return 2;
+        }
+    }
     printMachine();
     auto launched = Clock::now();
-    Game game;
+    Game game(w, h);
     double contextMs = 0;
     if (!game.openContext(&contextMs)) {
         std::fprintf(stderr, "no GLES 2 context\n");
@@ -117,6 +240,7 @@ int main() {
     auto set = AppDelegate::resourceSetForHeight(st.frameSize().height);
     st.setContentScaleFactor(set.contentScale);
     eng::files().setSearchPaths({set.folder});
+    eng::textureCache().setAtlasGroups(AppDelegate::atlasGroups());
     double managersMs = msSince(t);
     t = Clock::now();
     AudioManager::getInstance()->initManager();
@@ -131,41 +255,32 @@ int main() {
     auto scene = MainScene::create();
     GameReport::install(scene.get());
     st.runScene(std::move(scene));
-    double sceneMs = msSince(t); // pictures decoded, fonts opened, nodes made
+    double sceneMs = msSince(t); // pictures read, fonts opened, nodes made
     size_t picturesAtStart = eng::textureCache().size();
     eng::DrawList list;
     t = Clock::now();
-    double firstCpu = 0;
-    frame(game, target, list, &firstCpu);
-    double firstDrawMs = msSince(t); // labels rasterised, pictures packed and uploaded
+    FrameTime first = frame(game, target, list);
+    double firstDrawMs = msSince(t);
     double firstFrameMs = msSince(launched);
-    // The menu is interactive once its buttons have popped in to their full size: before that they
-    // take touches, but at a place and size the player cannot yet see.
-    auto menuSettled = [&] {
-        if (!game.board() || game.board()->getButtons().empty()) return false;
-        for (auto& [id, button] : game.board()->getButtons())
-            if (button->runningActionCount() > 0) return false;
-        return true;
-    };
-    int menuFrames = 1;
-    while (menuFrames < 600 && !menuSettled()) {
-        frame(game, target, list);
-        ++menuFrames;
-    }
+    PlayStats menu;
+    while (game.frames() < 600 && !Player::menuSettled(game))
+        menu.add(game, frame(game, target, list), list);
     double menuMs = msSince(launched);
     std::printf(
         "start-up ms: context %.1f, strings %.1f, managers %.1f, audio %.1f, scene (pictures %zu, fonts) "
-        "%.1f, first draw %.1f (cpu %.1f) -> first frame %.1f; interactive menu after %d frames, %.1f\n",
-        contextMs, stringsMs, managersMs, audioMs, picturesAtStart, sceneMs, firstDrawMs, firstCpu,
-        firstFrameMs, menuFrames, menuMs);
+        "%.1f, first draw %.1f (cpu %.1f) -> first frame %.1f; interactive menu after %llu frames, %.1f\n",
+        contextMs, stringsMs, managersMs, audioMs, picturesAtStart, sceneMs, firstDrawMs, first.cpu,
+        firstFrameMs, static_cast<unsigned long long>(game.frames()), menuMs);
+    menu.print("menu coming in");
 
     // Idle: the menu with nothing touched.
     game.seconds(3);
     std::vector<double> idleCpu, idleTotal, idleProcess;
     for (int i = 0; i < 600; ++i) {
-        double cpu = 0, p0 = processCpuMs();
-        idleTotal.push_back(frame(game, target, list, &cpu));
-        idleCpu.push_back(cpu);
+        double p0 = processCpuMs();
+        FrameTime ft = frame(game, target, list);
+        idleTotal.push_back(ft.total);
+        idleCpu.push_back(ft.cpu);
         idleProcess.push_back(processCpuMs() - p0);
     }
     std::printf("idle menu per frame ms: cpu p50 %.3f p99 %.3f, with glFinish p50 %.3f p99 %.3f, process cpu "
@@ -174,42 +289,44 @@ int main() {
                 percentile(idleTotal, 99), percentile(idleProcess, 50), list.size(),
                 game.renderer().stats().drawCalls);
 
-    // A full game of the basic city: swipes in turn until the board is full, every frame drawn.
-    BoardNode* board = game.board();
-    board->startButton(CityData::CITYTYPE_BASIC);
-    game.seconds(3);
-    int moves = 0;
+    // A full game of the basic city, every frame drawn, until the result screen of its end has been up a
+    // second (a cleared game goes on to its end).
+    // The frames go to a target of a sixteenth of the pixels: what the CPU does and the draw calls are
+    // the same at any size, and the frame benchmark times full-size frames.
+    Target small;
+    small.open(std::max(1, w / 4), std::max(1, h / 4));
+    Player player(Player::Style::Searching, CityData::CITYTYPE_BASIC, PopupButtonNode::BUTTON_RETRY);
+    PlayStats play;
     double peakTexMb = 0;
-    for (int f = 0; f < 60 * 240 && !game.board()->isGameEnded(); ++f) {
-        if (f % 12 == 0) {
-            switch (moves++ % 4) {
-            case 0:
-                game.board()->swipeLeft();
-                break;
-            case 1:
-                game.board()->swipeDown();
-                break;
-            case 2:
-                game.board()->swipeRight();
-                break;
-            default:
-                game.board()->swipeDown();
-            }
-        }
-        // Every fourth frame drawn keeps the run short; the pictures are the same.
-        if (f % 4 == 0)
-            frame(game, target, list);
-        else
-            eng::stage().step(Game::kDt);
+    uint64_t gameStart = game.frames();
+    int levelAtEnd = 0;
+    // The frame of each game's end (snapshot written, gallery re-ranked), by the records it left.
+    std::vector<std::pair<int, double>> endFrames;
+    bool ended = false;
+    while (!(ended && game.scene()->getLayer(LayerBase::LAYER_GAMEOVER)) &&
+           game.frames() - gameStart < 60 * 60 * 30) {
+        player.act(game);
+        int before = recordCount();
+        FrameTime ft = frame(game, small, list);
+        play.add(game, ft, list);
+        if (recordCount() != before) endFrames.push_back({recordCount(), ft.cpu});
+        ended = ended || (game.board() && game.board()->isGameEnded());
         peakTexMb = std::max(peakTexMb, eng::Renderer::textureBytes() / 1048576.0);
+        if (CityNode* c = game.city()) levelAtEnd = c->getRewardLevel();
     }
-    CityNode* city = game.city();
-    std::printf("full game: %d swipes, highest merge %d, city level %d, ended %s\n", moves,
-                game.board()->getHighestMerged(), city ? city->getRewardLevel() : 0,
-                game.board()->isGameEnded() ? "yes" : "no");
+    for (int i = 0; i < 60; ++i)
+        play.add(game, frame(game, small, list), list);
+    BoardNode* board = game.board();
+    std::printf("full game: %d swipes, %.0f s of play, highest merge %d, city level %d, ended %s, gallery "
+                "records %d\n",
+                player.moves(), static_cast<double>(game.frames() - gameStart) / 60,
+                board ? board->getHighestMerged() : 0, levelAtEnd,
+                board && board->isGameEnded() ? "yes" : "no", recordCount());
+    play.print("full game");
 
-    // The snapshot the gallery keeps, timed in its parts at the game's scale and at the frame's.
-    if (city) {
+    // The snapshot the gallery keeps, timed in its parts at the game's scale and at the frame's, on the
+    // finished city still under its result screen.
+    if (CityNode* city = game.city()) {
         for (float scale : {1.0f, st.scale()}) {
             eng::DrawList cityList;
             auto r0 = Clock::now();
@@ -241,11 +358,40 @@ int main() {
         endOfGame(game, target, list, false);
         endOfGame(game, target, list, true);
     }
-    game.seconds(2);
+
+    // More games, quicker ones by the random bot, until the gallery holds its fifteen records: the frame
+    // of each game's end (snapshot written, gallery re-ranked) is timed. Most frames go undrawn.
+    player.setStyle(Player::Style::Random);
+    PlayStats gallery;
+    uint64_t galleryStart = game.frames();
+    while (static_cast<int>(endFrames.size()) < galleryGames && game.frames() - galleryStart < 60 * 60 * 60) {
+        player.act(game);
+        int before = recordCount();
+        // The frames around a game's end are all drawn, so the one that ends it is timed.
+        BoardNode* b = game.board();
+        if (game.frames() % 8 == 0 || (b && b->isGameEnded())) {
+            FrameTime ft = frame(game, small, list, false);
+            gallery.add(game, ft, list);
+            if (recordCount() != before) endFrames.push_back({recordCount(), ft.cpu});
+        } else {
+            game.step();
+        }
+    }
+    std::printf("gallery: %zu games, %d records; end-of-game frame cpu ms by records:", endFrames.size(),
+                recordCount());
+    for (auto& [records, ms] : endFrames)
+        std::printf(" %d: %.1f", records, ms);
+    std::printf("\n");
+    gallery.print("gallery games (drawn frames)");
+
     std::printf(
         "memory: peak RSS %.1f MB, empty GL app %.1f MB, game over it %.1f MB; textures now %.1f MB, peak "
-        "%.1f MB, atlas pages %d\n",
+        "%.1f MB; atlas pages:",
         rssMb("VmHWM:"), emptyAppRss, rssMb("VmHWM:") - emptyAppRss,
-        eng::Renderer::textureBytes() / 1048576.0, peakTexMb, eng::textureAtlas().pageCount());
+        eng::Renderer::textureBytes() / 1048576.0, peakTexMb);
+    for (auto& page : eng::textureAtlas().pages())
+        std::printf(" %s %dx%d (%.0f%% used)", page->group().c_str(), page->width(), page->height(),
+                    100.0 * static_cast<double>(page->usedPixels()) / (page->width() * page->height()));
+    std::printf("\n");
     return 0;
 }

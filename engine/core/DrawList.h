@@ -36,8 +36,25 @@ public:
     const std::vector<Quad>& quads() const { return _quads; }
     size_t size() const { return _quads.size(); }
 
+    // Quads wholly outside this rectangle (design units) are left out, so a picture off the screen is
+    // neither drawn nor made ready for drawing. Lists start without one and keep everything else.
+    void setCullRect(const Rect& r) { _cull = r, _culling = true; }
+    // True for a quad whose box lies outside the cull rectangle, or that covers no area at all (a
+    // node scaled to nothing, as a pop-in starts).
+    bool culls(const Rect& box) const {
+        return box.size.width <= 0 || box.size.height <= 0 || (_culling && !_cull.intersects(box));
+    }
+    // True when a quad draws from the texture.
+    bool uses(const Texture* texture) const {
+        for (const Quad& q : _quads)
+            if (q.texture == texture) return true;
+        return false;
+    }
+
 private:
     std::vector<Quad> _quads;
+    Rect _cull;
+    bool _culling = false;
 };
 
 } // namespace eng

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -83,53 +84,128 @@ void Image::paste(int x, int y, const Image& src, int w, int h) {
         std::memcpy(at(x, y + row), src.at(0, row), static_cast<size_t>(w) * 4);
 }
 
-std::optional<ImageSize> probeImage(const std::string& data, const std::string& what) {
-    if (data.size() < 8 || data.size() > (1u << 30)) {
-        log(LogLevel::Warning, "Unreadable image (%zu bytes): %s", data.size(), what.c_str());
+std::optional<ImageSize> checkImage(const std::string& data, const std::string& what, std::string& reason) {
+    char line[512];
+    auto refuse = [&](const char* fmt, auto... args) {
+        std::snprintf(line, sizeof line, fmt, args..., what.c_str());
+        reason = line;
         return std::nullopt;
-    }
+    };
+    if (data.size() < 8 || data.size() > (1u << 30))
+        return refuse("Unreadable image (%zu bytes): %s", data.size());
     auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
     int len = static_cast<int>(data.size());
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     bool png = std::memcmp(bytes, kPng, 8) == 0;
     bool jpeg = bytes[0] == 0xFF && bytes[1] == 0xD8;
     // Even reading the header processes the tables.
-    if (jpeg && !jpegHuffmanTablesFit(bytes, data.size())) {
-        log(LogLevel::Warning, "Corrupt JPEG Huffman table: %s", what.c_str());
-        return std::nullopt;
-    }
-    if (png && !pngChunksFit(bytes, data.size())) {
-        log(LogLevel::Warning, "Truncated or corrupt PNG: %s", what.c_str());
-        return std::nullopt;
-    }
+    if (jpeg && !jpegHuffmanTablesFit(bytes, data.size())) return refuse("Corrupt JPEG Huffman table: %s");
+    if (png && !pngChunksFit(bytes, data.size())) return refuse("Truncated or corrupt PNG: %s");
     int w = 0, h = 0, comp = 0;
-    if ((!png && !jpeg) || !stbi_info_from_memory(bytes, len, &w, &h, &comp)) {
-        log(LogLevel::Warning, "Not a PNG or JPEG image: %s", what.c_str());
-        return std::nullopt;
-    }
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
-        log(LogLevel::Warning, "Image size %dx%d out of range: %s", w, h, what.c_str());
-        return std::nullopt;
-    }
+    if ((!png && !jpeg) || !stbi_info_from_memory(bytes, len, &w, &h, &comp))
+        return refuse("Not a PNG or JPEG image: %s");
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+        return refuse("Image size %dx%d out of range: %s", w, h);
     return ImageSize{w, h};
 }
 
-std::optional<Image> decodeImage(const std::string& data, const std::string& what) {
-    if (!probeImage(data, what)) return std::nullopt;
+std::optional<ImageSize> probeImage(const std::string& data, const std::string& what) {
+    std::string reason;
+    auto size = checkImage(data, what, reason);
+    if (!size) log(LogLevel::Warning, "%s", reason.c_str());
+    return size;
+}
+
+bool decodeImageInto(const std::string& data, const std::string& what,
+                     const std::function<void(const ImageView&)>& use, std::string& reason) {
+    if (!checkImage(data, what, reason)) return false;
     auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
-    int len = static_cast<int>(data.size());
     int w = 0, h = 0, comp = 0;
-    stbi_uc* decoded = stbi_load_from_memory(bytes, len, &w, &h, &comp, 4);
+    stbi_uc* decoded = stbi_load_from_memory(bytes, static_cast<int>(data.size()), &w, &h, &comp, 4);
     if (!decoded) {
-        log(LogLevel::Warning, "Image could not be decoded (%s): %s", stbi_failure_reason(), what.c_str());
-        return std::nullopt;
+        reason = std::string("Image could not be decoded (") + stbi_failure_reason() + "): " + what;
+        return false;
     }
-    Image img;
-    img.width = w;
-    img.height = h;
-    img.pixels.assign(decoded, decoded + static_cast<size_t>(w) * h * 4);
+    use(ImageView{decoded, w, h});
     stbi_image_free(decoded);
-    return img;
+    return true;
+}
+
+std::optional<Image> decodeImage(const std::string& data, const std::string& what) {
+    std::optional<Image> out;
+    std::string reason;
+    bool ok = decodeImageInto(
+        data, what,
+        [&](const ImageView& v) {
+            Image img;
+            img.width = v.width;
+            img.height = v.height;
+            img.pixels.assign(v.pixels, v.pixels + static_cast<size_t>(v.width) * v.height * 4);
+            out = std::move(img);
+        },
+        reason);
+    if (!ok) log(LogLevel::Warning, "%s", reason.c_str());
+    return out;
+}
+
+namespace {
+
+// For each destination pixel along an axis of n → m (m < n): the source pixels it covers and how much
+// of each, summing to one.
+struct Tap {
+    int first = 0;
+    std::vector<float> weights;
+};
+std::vector<Tap> areaTaps(int n, int m) {
+    std::vector<Tap> taps(static_cast<size_t>(m));
+    double step = static_cast<double>(n) / m;
+    for (int i = 0; i < m; ++i) {
+        double a = i * step, b = (i + 1) * step;
+        Tap& t = taps[static_cast<size_t>(i)];
+        t.first = static_cast<int>(a);
+        for (int s = t.first; s < n && s < b; ++s)
+            t.weights.push_back(
+                static_cast<float>((std::min<double>(s + 1, b) - std::max<double>(s, a)) / step));
+    }
+    return taps;
+}
+
+} // namespace
+
+Image downscale(const ImageView& src, int w, int h) {
+    w = std::clamp(w, 1, src.width), h = std::clamp(h, 1, src.height);
+    auto xs = areaTaps(src.width, w), ys = areaTaps(src.height, h);
+    // Rows first, into premultiplied floats; then columns, back to straight bytes.
+    std::vector<float> rows(static_cast<size_t>(src.height) * w * 4);
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Tap& t = xs[static_cast<size_t>(x)];
+            float acc[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < t.weights.size(); ++k) {
+                const uint8_t* p = src.at(t.first + static_cast<int>(k), y);
+                float a = p[3] * t.weights[k];
+                acc[0] += p[0] * a, acc[1] += p[1] * a, acc[2] += p[2] * a, acc[3] += a;
+            }
+            std::copy_n(acc, 4, &rows[(static_cast<size_t>(y) * w + x) * 4]);
+        }
+    Image out = Image::blank(w, h);
+    for (int y = 0; y < h; ++y) {
+        const Tap& t = ys[static_cast<size_t>(y)];
+        for (int x = 0; x < w; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < t.weights.size(); ++k) {
+                const float* p = &rows[((static_cast<size_t>(t.first) + k) * w + x) * 4];
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += p[c] * t.weights[k];
+            }
+            uint8_t* d = out.at(x, y);
+            if (acc[3] <= 0) continue;
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<uint8_t>(std::min(255.0f, acc[c] / acc[3] + 0.5f));
+            d[3] = static_cast<uint8_t>(std::min(255.0f, acc[3] + 0.5f));
+        }
+    }
+    return out;
 }
 
 std::string encodePng(const Image& image, int compressionLevel) {

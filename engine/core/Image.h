@@ -3,12 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace eng {
+
+// Pixels held elsewhere (straight alpha, rows top to bottom): to read while they live.
+struct ImageView {
+    const uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    const uint8_t* at(int x, int y) const { return pixels + (static_cast<size_t>(y) * width + x) * 4; }
+};
 
 struct Image {
     int width = 0;
@@ -18,6 +27,8 @@ struct Image {
     bool empty() const { return width <= 0 || height <= 0; }
     uint8_t* at(int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
     const uint8_t* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+
+    ImageView view() const { return {pixels.data(), width, height}; }
 
     static Image blank(int w, int h);
     // Copies the top-left w × h pixels of src to (x, y); both rectangles must lie inside.
@@ -34,9 +45,18 @@ struct ImageSize {
 // Reads the size of PNG or JPEG data and checks what can be checked without decoding; anything else,
 // or a side above kMaxImageSide, gives nullopt and a log line naming `what`.
 std::optional<ImageSize> probeImage(const std::string& data, const std::string& what);
+// The same check without the log line: the line is left in `reason` (any thread).
+std::optional<ImageSize> checkImage(const std::string& data, const std::string& what, std::string& reason);
 // Decodes PNG or JPEG data; nullopt and a log line naming `what` where probeImage refuses it or the
 // pixels turn out damaged.
 std::optional<Image> decodeImage(const std::string& data, const std::string& what);
+// Decodes and lends the pixels to `use` as the decoder made them, without a copy; false with the log
+// line left in `reason` where decodeImage would log. Safe on any thread.
+bool decodeImageInto(const std::string& data, const std::string& what,
+                     const std::function<void(const ImageView&)>& use, std::string& reason);
+// The picture at w × h pixels (smaller than it is): each new pixel averages the area it covers, in
+// premultiplied alpha so that transparent pixels lend no colour to their neighbours.
+Image downscale(const ImageView& src, int w, int h);
 // Encodes as PNG; empty on failure. Level 1–9 trades size against speed.
 std::string encodePng(const Image& image, int compressionLevel = 6);
 

@@ -205,16 +205,17 @@ void Label::rasterise() {
         _texture->replace(std::move(img));
         return;
     }
-    bool pack = TextureAtlas::accepts(img.width, img.height);
+    bool pack = textureAtlas().accepts(img.width, img.height);
     _texture = std::make_shared<Texture>("<label>", std::move(img));
     _texture->setPackOnUse(pack);
 }
 
 void Label::draw(DrawList& out, const Affine& toWorld, uint8_t opacity) {
-    if (opacity == 0) return;
+    Size cs = contentSize();
+    // Text off the screen is rasterised once it comes on.
+    if (opacity == 0 || out.culls(toWorld.applyToRect({0, 0, cs.width, cs.height}))) return;
     auto& tex = texture();
     if (!tex) return;
-    Size cs = contentSize();
     emitQuad(out, tex.get(), BlendMode::Normal, toWorld, {0, 0, cs.width, cs.height}, {0, 0, 1, 1},
              Color4B(color(), opacity));
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace eng {
 namespace {
@@ -27,6 +28,9 @@ void emit(LogLevel level, const char* fmt, va_list args) {
     if (!shown && !gSink) return;
     char buf[2048];
     std::vsnprintf(buf, sizeof buf, fmt, args);
+    // Worker threads log too (the sound device opening, for one): lines never interleave.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
     if (shown) {
         if (gWriter) {
             gWriter(level, buf);

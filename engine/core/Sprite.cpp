@@ -35,12 +35,13 @@ Rect mapInto(const Rect& uv, const Rect& m) {
 void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorld, Rect r, Rect uv,
               Color4B c) {
     // A fully transparent quad changes no pixel in either blend mode.
-    if (!tex || c.a == 0) return;
+    if (!tex || c.a == 0 || out.culls(toWorld.applyToRect(r))) return;
     if (tex->isArriving()) {
         TextureCache::skipArriving(*tex);
         return;
     }
-    if (tex->packOnUse()) textureAtlas().adopt(*tex, out.size() > 0 ? out.quads().back().texture : nullptr);
+    if (tex->packOnUse())
+        textureAtlas().adopt(*tex, out.size() > 0 ? out.quads().back().texture : nullptr, &out);
     if (tex->isPacked()) {
         // The page holds only the visible part of the picture: cut the quad to it.
         const Rect& t = tex->trimUv();

@@ -2,6 +2,8 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/PictureLoader.h"
+#include "engine/core/Texture.h"
 
 #include <algorithm>
 
@@ -93,10 +95,15 @@ void Stage::step(double dt) {
         _graveyard.clear();
         dead.clear();
     }
+    // Between frames: pictures nothing shows any more make room, and pictures decoded meanwhile go
+    // into their pages before a frame draws them.
+    textureCache().releaseIdle();
+    pictureLoader().update();
 }
 
 void Stage::buildDrawList(DrawList& out) {
     out.clear();
+    out.setCullRect(visibleRect());
     if (_scene) _scene->visit(out, Affine{}, 255);
 }
 

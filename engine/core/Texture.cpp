@@ -2,73 +2,80 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/PictureLoader.h"
+#include "engine/core/Stage.h"
 #include "engine/core/TextureAtlas.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace eng {
 
 std::function<void(uint32_t)> Texture::onRelease;
 
 Texture::Texture(std::string key, Image image)
-    : _key(std::move(key)), _image(std::move(image)), _width(_image.width), _height(_image.height) {}
+    : _key(std::move(key)), _image(std::move(image)), _width(_image.width), _height(_image.height),
+      _storedWidth(_width), _storedHeight(_height) {}
 
 Texture::Texture(std::string key, int width, int height)
-    : _key(std::move(key)), _width(width), _height(height) {}
+    : _key(std::move(key)), _width(width), _height(height), _storedWidth(width), _storedHeight(height) {}
 
-Texture::Texture(std::string key, ImageSize size, std::string encoded)
-    : _key(std::move(key)), _encoded(std::move(encoded)), _width(size.width), _height(size.height) {}
-
-std::shared_ptr<Texture> Texture::arriving(std::string key, ImageSize size) {
-    auto tex = std::make_shared<Texture>(std::move(key), size, std::string());
-    tex->_arriving = true;
-    return tex;
-}
+Texture::Texture(std::string key, ImageSize size, ImageSize stored)
+    : _key(std::move(key)), _width(size.width), _height(size.height), _storedWidth(stored.width),
+      _storedHeight(stored.height) {}
 
 void Texture::arrive(std::string encoded) {
     if (!_arriving) return;
     _arriving = false;
-    _encoded = std::move(encoded);
-    _fullUpload = true;
-    ++_version;
+    pictureLoader().arrive(*this, std::move(encoded));
 }
 
 const Image& Texture::image() {
-    if (_encoded.empty()) return _image;
-    auto img = decodeImage(_encoded, _key);
-    _encoded.clear();
-    _encoded.shrink_to_fit();
-    if (img && img->width == _width && img->height == _height)
-        _image = std::move(*img);
-    else
-        // Damaged past its header: drawn as nothing, the game goes on (decodeImage logged it).
-        _image = Image::blank(_width, _height);
+    if (_job) pictureLoader().finish(*this);
     return _image;
 }
 
 Texture::~Texture() {
-    if (_page) _page->release(_slot);
+    if (_job) _job->abandoned = true;
+    if (_page) _page->leave(this, _slot);
     if (gpu.id && onRelease) onRelease(gpu.id);
 }
 
 void Texture::replace(Image image) {
+    if (_job) {
+        _job->abandoned = true;
+        _job.reset();
+    }
     if (_page) {
         textureAtlas().repack(*this, std::move(image));
         return;
     }
-    _encoded.clear();
     _image = std::move(image);
-    _width = _image.width;
-    _height = _image.height;
+    _width = _storedWidth = _image.width;
+    _height = _storedHeight = _image.height;
     _fullUpload = true;
     _pieces.clear();
     ++_version;
 }
 
+Rect Texture::pageUv() const {
+    if (!_pageTexture) return {0, 0, 1, 1};
+    float pw = static_cast<float>(_pageTexture->_width), ph = static_cast<float>(_pageTexture->_height);
+    const int g = TextureAtlas::kGutter;
+    return {(_slot.x0 + g) / pw, (_slot.y0 + g) / ph, (_box.x1 - _box.x0) / pw, (_box.y1 - _box.y0) / ph};
+}
+
 Rect Texture::pageMapping() const {
-    const Rect &p = _pageUv, &t = _trimUv;
+    Rect p = pageUv();
+    const Rect& t = _trimUv;
     float sx = p.size.width / t.size.width, sy = p.size.height / t.size.height;
     return {p.minX() - t.minX() * sx, p.minY() - t.minY() * sy, sx, sy};
+}
+
+Rect Texture::whiteUv() const {
+    if (_white.empty()) return {0, 0, 0, 0};
+    float w = static_cast<float>(_width), h = static_cast<float>(_height);
+    return {_white.x0 / w, _white.y0 / h, (_white.x1 - _white.x0) / w, (_white.y1 - _white.y0) / h};
 }
 
 void Texture::writeRegion(int x, int y, Image src) {
@@ -94,11 +101,11 @@ void Texture::writeRegion(int x, int y, Image src) {
     _pieces.push_back(std::move(piece));
     if (!_fullUpload) return;
     // Without a renderer to take them, pieces would pile up: a picture not yet created on the GPU
-    // becomes one whole image again instead.
+    // becomes one whole image again once that is smaller.
     size_t pending = 0;
     for (const Piece& p : _pieces)
         pending += static_cast<size_t>(p.pixels.width) * p.pixels.height;
-    if (pending > static_cast<size_t>(_width) * _height / 4) {
+    if (pending > static_cast<size_t>(_width) * _height) {
         _image = Image::blank(_width, _height);
         for (const Piece& p : _pieces)
             _image.paste(p.x, p.y, p.pixels, p.pixels.width, p.pixels.height);
@@ -106,11 +113,31 @@ void Texture::writeRegion(int x, int y, Image src) {
     }
 }
 
-void Texture::markUploaded() {
-    gpu.version = _version;
+void Texture::markUploaded(size_t pieces) {
     _fullUpload = false;
     _image = Image{};
-    _pieces.clear();
+    _pieces.erase(_pieces.begin(), _pieces.begin() + static_cast<long>(std::min(pieces, _pieces.size())));
+    if (_pieces.empty()) gpu.version = _version;
+}
+
+Texture* Texture::copySource() const {
+    return _copySource ? &_copySource->texture() : nullptr;
+}
+
+void Texture::copiesDone() {
+    _copies.clear();
+    _copySource.reset();
+}
+
+void Texture::resizeKeepingPixels(int width, int height) {
+    if (!_image.empty()) {
+        Image bigger = Image::blank(width, height);
+        bigger.paste(0, 0, _image, std::min(_width, width), std::min(_height, height));
+        _image = std::move(bigger);
+    }
+    _width = _storedWidth = width;
+    _height = _storedHeight = height;
+    ++_version;
 }
 
 std::shared_ptr<Texture> Texture::white() {
@@ -128,22 +155,27 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
         log(LogLevel::Warning, "Picture not found: %s", name.c_str());
         return nullptr;
     }
-    if (auto it = _byPath.find(path); it != _byPath.end()) return it->second;
+    if (auto it = _byPath.find(path); it != _byPath.end()) return it->second.texture;
     auto data = files().readFile(path);
-    std::shared_ptr<Texture> tex;
+    std::optional<ImageSize> size;
     if (data) {
-        auto size = probeImage(*data, path);
+        size = probeImage(*data, path);
         if (!size) return nullptr;
-        tex = std::make_shared<Texture>(path, *size, std::move(*data));
-    } else if (auto size = files().arrivingPicture(path)) {
-        tex = Texture::arriving(path, *size);
-        _arriving.push_back(tex);
+    } else if ((size = files().arrivingPicture(path))) {
+        data = std::string();
     } else {
         log(LogLevel::Warning, "Picture could not be read: %s", path.c_str());
         return nullptr;
     }
-    tex->setPackOnUse(_packing && TextureAtlas::accepts(tex->pixelWidth(), tex->pixelHeight()));
-    _byPath[path] = tex;
+    // Pixels per picture pixel that the frame shows; below that the detail is lost anyway.
+    float detail = std::min(1.0f, stage().scale() / std::max(1e-3f, stage().contentScaleFactor()));
+    if (detail > kFullDetail) detail = 1;
+    ImageSize stored{std::max(1, static_cast<int>(std::lround(size->width * detail))),
+                     std::max(1, static_cast<int>(std::lround(size->height * detail)))};
+    bool pack = _packing && textureAtlas().accepts(stored.width, stored.height);
+    auto tex = pictureLoader().open(path, *size, stored, std::move(*data), pack, atlasGroupOf(name));
+    if (tex->isArriving()) _arriving.push_back(tex);
+    _byPath[path] = {tex, 0};
     return tex;
 }
 
@@ -180,8 +212,27 @@ void TextureCache::remove(const std::string& nameOrPath) {
     if (!path.empty()) _byPath.erase(path);
 }
 
+void TextureCache::setAtlasGroups(std::vector<std::pair<std::string, std::string>> prefixAndGroup) {
+    _groups = std::move(prefixAndGroup);
+}
+
+std::string TextureCache::atlasGroupOf(const std::string& name) const {
+    const std::pair<std::string, std::string>* best = nullptr;
+    for (const auto& g : _groups)
+        if (name.rfind(g.first, 0) == 0 && (!best || g.first.size() > best->first.size())) best = &g;
+    return best ? best->second : std::string();
+}
+
 void TextureCache::purgeUnused() {
-    std::erase_if(_byPath, [](const auto& entry) { return entry.second.use_count() == 1; });
+    std::erase_if(_byPath, [](const auto& entry) { return entry.second.texture.use_count() == 1; });
+}
+
+void TextureCache::releaseIdle() {
+    for (auto it = _byPath.begin(); it != _byPath.end();) {
+        Entry& e = it->second;
+        e.idleFrames = e.texture.use_count() == 1 ? e.idleFrames + 1 : 0;
+        it = e.idleFrames > kIdleFrames ? _byPath.erase(it) : std::next(it);
+    }
 }
 
 TextureCache& textureCache() {

@@ -2,7 +2,7 @@
 // has them: it uploads on first use (and again when `version` changes, only the written pieces when
 // it can), keeps its own handle in `gpu`, and the CPU copy is let go. A small picture may live in an
 // atlas page (TextureAtlas.h): it then keeps no pixels of its own and draws from page() through
-// pageUv().
+// pageUv(). Pictures loaded from files are decoded ahead of their first draw (PictureLoader.h).
 #pragma once
 
 #include "engine/core/Image.h"
@@ -13,11 +13,13 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace eng {
 
 class AtlasPage;
+struct PictureJob;
 
 // A rectangle of pixels, x0/y0 inclusive, x1/y1 exclusive.
 struct PixelRegion {
@@ -25,30 +27,35 @@ struct PixelRegion {
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     Texture(std::string key, Image image);
-    // A picture of width × height transparent pixels, filled through writeRegion (atlas pages).
+    // A picture of width × height pixels whose content is written through writeRegion (atlas pages);
+    // what is never written is never drawn.
     Texture(std::string key, int width, int height);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
     const std::string& key() const { return _key; }
+    // The picture's size, which sprites lay out by.
     int pixelWidth() const { return _width; }
     int pixelHeight() const { return _height; }
-    // A picture of that size whose PNG or JPEG data is decoded only when its pixels are first needed.
-    Texture(std::string key, ImageSize size, std::string encoded);
+    // The size its pixels are kept at: smaller than the picture's when a frame draws it smaller
+    // anyway (see TextureCache::load). The renderer makes textures of this size.
+    int storedWidth() const { return _storedWidth; }
+    int storedHeight() const { return _storedHeight; }
 
-    // Pixels waiting for the renderer's full upload (decoded now if they are still encoded); empty once
-    // it has them, and for a picture packed in an atlas page (the page holds the pixels).
+    // Pixels waiting for the renderer's full upload (decoded now if they still wait for the picture
+    // loader); empty once it has them, and for a picture packed in an atlas page (the page holds the
+    // pixels).
     const Image& image();
-    // True until the picture's data has been decoded.
-    bool isEncoded() const { return !_encoded.empty(); }
-    // A picture whose file has not arrived yet: it has its size and draws nothing until arrive().
-    static std::shared_ptr<Texture> arriving(std::string key, ImageSize size);
+    // True until the picture's data has been decoded and taken in (see PictureLoader).
+    bool isEncoded() const { return _job != nullptr; }
+    // A picture whose file has not arrived yet (TextureCache::load): it has its size and draws
+    // nothing until arrive().
     bool isArriving() const { return _arriving; }
-    // The file's data is here: the picture draws from the next frame on.
+    // The file's data is here: it goes to the picture loader, and the picture draws from then on.
     void arrive(std::string encoded);
     // Replaces the pixels (labels redraw their text this way).
     void replace(Image image);
@@ -56,14 +63,16 @@ public:
 
     // --- atlas ---
     bool isPacked() const { return _page != nullptr; }
-    // Moves the picture into an atlas page the first time it is drawn (next to what was drawn just
-    // before it, when there is room).
+    // Moves the picture into an atlas page the first time it is drawn, or once it is decoded.
     void setPackOnUse(bool on) { _packOnUse = on; }
     bool packOnUse() const { return _packOnUse; }
+    // The pages the picture goes into: pictures of one group share pages (empty: no group).
+    void setAtlasGroup(std::string group) { _group = std::move(group); }
+    const std::string& atlasGroup() const { return _group; }
     // The texture that holds the pixels: the atlas page, or this one.
     Texture* page() { return _pageTexture ? _pageTexture : this; }
     // Where the picture sits inside page(), normalised, from the top-left.
-    const Rect& pageUv() const { return _pageUv; }
+    Rect pageUv() const;
     // The part of the picture the page holds (its transparent margins are left out), normalised in
     // the picture's own coordinates; quads outside it draw nothing and may be cut away.
     const Rect& trimUv() const { return _trimUv; }
@@ -71,7 +80,7 @@ public:
     Rect pageMapping() const;
     // A patch of white pixels inside this texture (atlas pages have one, so colour layers can batch
     // with the pictures around them); zero size when there is none.
-    const Rect& whiteUv() const { return _whiteUv; }
+    Rect whiteUv() const;
 
     // --- upload bookkeeping (for the renderer) ---
     // Pixels written at (x, y), kept until the renderer has sent them.
@@ -81,17 +90,32 @@ public:
     };
     // Writes src at (x, y), cut to the picture.
     void writeRegion(int x, int y, Image src);
-    // True when the next upload must create the whole picture: from image(), or transparent when
+    // True when the next upload must create the whole picture: from image(), or with no content when
     // image() is empty; pieces() are then drawn over it in order.
     bool needsFullUpload() const { return _fullUpload; }
     const std::vector<Piece>& pieces() const { return _pieces; }
-    // The renderer has the current pixels: the CPU copy and the pieces are let go.
-    void markUploaded();
+    // The renderer has the whole picture, if it needed it, and the first `pieces` pieces (it may send
+    // a few a frame ahead of need): what it has is let go, and once no piece is left the texture counts
+    // as uploaded.
+    void markUploaded(size_t pieces = static_cast<size_t>(-1));
+    // A larger size for an atlas page, its content kept at the top-left: the renderer copies what it
+    // has into a texture of the new size.
+    void resizeKeepingPixels(int width, int height);
+    // Regions of another texture (a page being compacted) to copy in on the GPU, at the next upload
+    // after the texture is made and before its pieces; the source lives until then.
+    struct Copy {
+        PixelRegion from;
+        int x = 0, y = 0;
+    };
+    const std::vector<Copy>& copies() const { return _copies; }
+    Texture* copySource() const;
+    void copiesDone();
 
-    // Renderer-owned state: GL name and the version uploaded.
+    // Renderer-owned state: GL name, the version uploaded and the size it was made at.
     struct Gpu {
         uint32_t id = 0;
         uint32_t version = 0;
+        int width = 0, height = 0;
     } gpu;
     // Called with gpu.id when a texture that was uploaded dies; set by the renderer.
     static std::function<void(uint32_t)> onRelease;
@@ -102,31 +126,43 @@ public:
 private:
     friend class AtlasPage;
     friend class TextureAtlas;
+    friend class PictureLoader;
+    // A picture of that size, kept at `stored`, whose PNG or JPEG data the picture loader decodes
+    // (TextureCache::load).
+    Texture(std::string key, ImageSize size, ImageSize stored);
 
     std::string _key;
-    std::string _encoded;
+    std::shared_ptr<PictureJob> _job;
     Image _image;
     int _width = 0, _height = 0;
+    int _storedWidth = 0, _storedHeight = 0;
     uint32_t _version = 1;
     bool _fullUpload = true;
     bool _packOnUse = false;
+    std::string _group;
     bool _arriving = false;
     std::vector<Piece> _pieces;
 
     std::shared_ptr<AtlasPage> _page;
     Texture* _pageTexture = nullptr;
     PixelRegion _slot; // the page area held, gutter included
-    Rect _pageUv{0, 0, 1, 1};
+    PixelRegion _box;  // the part of the picture kept there
     Rect _trimUv{0, 0, 1, 1};
-    Rect _whiteUv{0, 0, 0, 0};
+    PixelRegion _white; // pages: the white patch
+    std::shared_ptr<AtlasPage> _copySource;
+    std::vector<Copy> _copies;
 };
 
 // Pictures loaded by resource name, shared by every sprite that shows them. Pictures small enough
-// go into atlas pages when they are first drawn.
+// go into atlas pages, by the group their name gives them, once they are decoded.
 class TextureCache {
 public:
     // Loads through the resource look-up; null (and a log line) when missing or unreadable. The pixels
-    // are decoded when first drawn: a picture never shown costs its file's bytes only.
+    // are decoded on the picture loader's worker right away, and the picture goes into its atlas page
+    // between frames, before it is first drawn. A picture the files announce as on its way
+    // (Files::arrivingPicture) has its size at once and its pixels once takeArrivals() hands them over. Where
+    // the frame has fewer pixels per design unit than the resource set, the pixels are kept at the frame's
+    // density: nothing drawn loses detail, and they take that much less memory.
     std::shared_ptr<Texture> load(const std::string& name);
     // Forgets the cached picture of a full path or resource name, so the next load reads the file again.
     void remove(const std::string& nameOrPath);
@@ -134,8 +170,10 @@ public:
     size_t size() const { return _byPath.size(); }
     // Packing into atlas pages (on by default).
     void setPacking(bool on) { _packing = on; }
-    // Forgets the pictures nothing but the cache holds, so their atlas space can be reused.
-    void purgeUnused();
+    // Pictures whose resource name starts with a prefix share the pages of its group; the longest
+    // prefix wins, and a name matching none goes next to what is drawn before it.
+    void setAtlasGroups(std::vector<std::pair<std::string, std::string>> prefixAndGroup);
+    std::string atlasGroupOf(const std::string& name) const;
     // Hands the pictures loaded while still on their way the data that has arrived since; true when
     // one did. Cheap when nothing is waiting.
     bool takeArrivals();
@@ -144,10 +182,24 @@ public:
     static void skipArriving(const Texture& tex);
     inline static uint64_t arrivingQuadsSkipped = 0;
     inline static std::set<std::string> arrivingPicturesSkipped;
+    // Forgets the pictures nothing but the cache holds, so their atlas space can be reused.
+    void purgeUnused();
+    // Once a frame: a picture that nothing but the cache has held for kIdleFrames frames is let go,
+    // so its place in an atlas page can be reused. A picture shown again soon stays decoded.
+    void releaseIdle();
+    static constexpr int kIdleFrames = 600;
+    // Above this share of a picture's pixels (in each direction) it is kept as it is: downscaling costs
+    // the decoder more time than so small a saving is worth.
+    static constexpr float kFullDetail = 0.8f;
 
 private:
-    std::unordered_map<std::string, std::shared_ptr<Texture>> _byPath;
+    struct Entry {
+        std::shared_ptr<Texture> texture;
+        int idleFrames = 0;
+    };
+    std::unordered_map<std::string, Entry> _byPath;
     std::vector<std::weak_ptr<Texture>> _arriving;
+    std::vector<std::pair<std::string, std::string>> _groups;
     bool _packing = true;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/core/TextureAtlas.h"
 
+#include "engine/core/PictureLoader.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -10,7 +12,7 @@ namespace {
 constexpr int kWhiteSide = 4;
 
 // The region r of a picture with `g` pixels of its edge repeated on every side.
-Image withGutter(const Image& src, const PixelRegion& r, int g) {
+Image withGutter(const ImageView& src, const PixelRegion& r, int g) {
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
     Image out = Image::blank(w + 2 * g, h + 2 * g);
     const size_t rowBytes = static_cast<size_t>(w) * 4;
@@ -29,7 +31,7 @@ Image withGutter(const Image& src, const PixelRegion& r, int g) {
 // The smallest rectangle holding every pixel that is not fully transparent, one pixel wider on each
 // side where the picture allows; the whole picture when nothing is visible. Only the transparent
 // margins are scanned, from the outside in.
-PixelRegion visibleBox(const Image& img) {
+PixelRegion visibleBox(const ImageView& img) {
     auto alpha = [&](int x, int y) { return img.at(x, y)[3]; };
     auto rowVisible = [&](int y) {
         for (int x = 0; x < img.width; ++x)
@@ -59,139 +61,241 @@ PixelRegion visibleBox(const Image& img) {
             std::min(img.height, y1 + 1)};
 }
 
+// The page side that holds `need` pixels: the first side, doubled as often as needed.
+int sideFor(int need, int maxSide) {
+    int side = std::min(TextureAtlas::kFirstPageSide, maxSide);
+    while (side < need && side < maxSide)
+        side = std::min(side * 2, maxSide);
+    return side;
+}
+
 } // namespace
 
-AtlasPage::AtlasPage(int size) : _texture("<atlas>", size, size), _size(size), _skyline{{0, 0, size}} {}
+AtlasPage::AtlasPage(std::string group, int width, int height, int maxSide)
+    : _texture("<atlas " + group + ">", width, height), _group(std::move(group)),
+      _maxSide(maxSide), _free{{0, 0, width, height}} {}
+
+namespace {
+
+bool contains(const PixelRegion& a, const PixelRegion& b) {
+    return a.x0 <= b.x0 && a.y0 <= b.y0 && a.x1 >= b.x1 && a.y1 >= b.y1;
+}
+
+bool overlaps(const PixelRegion& a, const PixelRegion& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+} // namespace
+
+void AtlasPage::tidyFree() {
+    // Two free areas side by side along a whole edge are one larger area.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < _free.size() && !merged; ++i)
+            for (size_t j = 0; j < _free.size() && !merged; ++j) {
+                const PixelRegion &a = _free[i], &b = _free[j];
+                PixelRegion m{};
+                if (a.y0 == b.y0 && a.y1 == b.y1 && a.x1 == b.x0)
+                    m = {a.x0, a.y0, b.x1, a.y1};
+                else if (a.x0 == b.x0 && a.x1 == b.x1 && a.y1 == b.y0)
+                    m = {a.x0, a.y0, a.x1, b.y1};
+                else
+                    continue;
+                _free.push_back(m);
+                merged = true;
+            }
+        // Areas inside others add nothing.
+        for (size_t i = 0; i < _free.size(); ++i)
+            for (size_t j = 0; j < _free.size(); ++j)
+                if (i != j && contains(_free[j], _free[i])) {
+                    _free.erase(_free.begin() + static_cast<long>(i));
+                    --i;
+                    break;
+                }
+    }
+}
 
 PixelRegion AtlasPage::allocate(int w, int h) {
-    if (w <= 0 || h <= 0 || w > _size || h > _size) return {};
-    // A freed slot that is not much larger first: labels come and go at similar sizes.
-    size_t bestFree = _free.size();
-    long bestArea = LONG_MAX;
+    if (w <= 0 || h <= 0) return {};
+    // The free area it fits best: the least left over along the shorter side, then the longer.
+    size_t best = _free.size();
+    long bestShort = LONG_MAX, bestLong = LONG_MAX;
     for (size_t i = 0; i < _free.size(); ++i) {
         const PixelRegion& f = _free[i];
-        int fw = f.x1 - f.x0, fh = f.y1 - f.y0;
-        long area = static_cast<long>(fw) * fh;
-        if (fw >= w && fh >= h && area <= 2L * w * h && area < bestArea) bestFree = i, bestArea = area;
+        long fw = f.x1 - f.x0, fh = f.y1 - f.y0;
+        if (fw < w || fh < h) continue;
+        long shortSide = std::min(fw - w, fh - h), longSide = std::max(fw - w, fh - h);
+        if (shortSide < bestShort || (shortSide == bestShort && longSide < bestLong))
+            best = i, bestShort = shortSide, bestLong = longSide;
     }
-    if (bestFree < _free.size()) {
-        PixelRegion r = _free[bestFree];
-        _free.erase(_free.begin() + static_cast<long>(bestFree));
-        _used += static_cast<size_t>(r.x1 - r.x0) * (r.y1 - r.y0);
-        return r;
-    }
-    // Skyline: the position whose top ends lowest, then the narrowest span.
-    int bestY = INT_MAX, bestWidth = INT_MAX;
-    size_t best = _skyline.size();
-    for (size_t i = 0; i < _skyline.size(); ++i) {
-        int x = _skyline[i].x;
-        if (x + w > _size) break;
-        int y = 0, covered = 0;
-        for (size_t j = i; covered < w && j < _skyline.size(); ++j) {
-            y = std::max(y, _skyline[j].y);
-            covered += _skyline[j].width;
+    if (best == _free.size()) return {};
+    PixelRegion slot{_free[best].x0, _free[best].y0, _free[best].x0 + w, _free[best].y0 + h};
+    // Every free area the slot covers gives up that part; what is left of it stays free.
+    std::vector<PixelRegion> next;
+    next.reserve(_free.size() + 4);
+    for (const PixelRegion& f : _free) {
+        if (!overlaps(f, slot)) {
+            next.push_back(f);
+            continue;
         }
-        if (y + h > _size) continue;
-        if (y + h < bestY || (y + h == bestY && _skyline[i].width < bestWidth))
-            bestY = y + h, bestWidth = _skyline[i].width, best = i;
+        if (f.x0 < slot.x0) next.push_back({f.x0, f.y0, slot.x0, f.y1});
+        if (f.x1 > slot.x1) next.push_back({slot.x1, f.y0, f.x1, f.y1});
+        if (f.y0 < slot.y0) next.push_back({f.x0, f.y0, f.x1, slot.y0});
+        if (f.y1 > slot.y1) next.push_back({f.x0, slot.y1, f.x1, f.y1});
     }
-    if (best == _skyline.size()) return {};
-    int x = _skyline[best].x, top = bestY;
-    // The new span covers [x, x + w); spans under it shrink or go.
-    std::vector<Span> next;
-    next.reserve(_skyline.size() + 2);
-    for (size_t i = 0; i < best; ++i)
-        next.push_back(_skyline[i]);
-    next.push_back({x, top, w});
-    for (size_t i = best; i < _skyline.size(); ++i) {
-        Span s = _skyline[i];
-        int end = s.x + s.width;
-        if (end <= x + w) continue;
-        if (s.x < x + w) s.width = end - (x + w), s.x = x + w;
-        next.push_back(s);
-    }
-    // Neighbours at the same height merge.
-    _skyline.clear();
-    for (const Span& s : next) {
-        if (!_skyline.empty() && _skyline.back().y == s.y)
-            _skyline.back().width += s.width;
-        else
-            _skyline.push_back(s);
-    }
+    _free = std::move(next);
+    tidyFree();
     _used += static_cast<size_t>(w) * h;
-    return {x, top - h, x + w, top};
+    return slot;
+}
+
+bool AtlasPage::grow() {
+    int w = width(), h = height();
+    // A block at a time, so that what a page holds stays close to its size; the renderer copies the
+    // page once however many blocks it grew by since.
+    auto larger = [this](int side) { return std::min(side + kGrowthStep, _maxSide); };
+    int newW = w, newH = h;
+    if (w <= h && w < _maxSide)
+        newW = larger(w);
+    else if (h < _maxSide)
+        newH = larger(h);
+    else
+        return false;
+    // Free areas at the old edge reach the new one, and the new strip is free.
+    for (PixelRegion& f : _free) {
+        if (f.x1 == w) f.x1 = newW;
+        if (f.y1 == h) f.y1 = newH;
+    }
+    if (newW > w) _free.push_back({w, 0, newW, newH});
+    if (newH > h) _free.push_back({0, h, newW, newH});
+    tidyFree();
+    _texture.resizeKeepingPixels(newW, newH);
+    return true;
+}
+
+void AtlasPage::leave(Texture* member, const PixelRegion& slot) {
+    std::erase(_members, member);
+    release(slot);
 }
 
 void AtlasPage::release(const PixelRegion& slot) {
     if (slot.empty()) return;
     _used -= static_cast<size_t>(slot.x1 - slot.x0) * (slot.y1 - slot.y0);
     _free.push_back(slot);
+    tidyFree();
 }
 
-bool TextureAtlas::accepts(int width, int height) {
+void TextureAtlas::setMaxPageSide(int side) {
+    _maxSide = std::max(64, side);
+}
+
+bool TextureAtlas::accepts(int width, int height) const {
     int w = width + 2 * kGutter, h = height + 2 * kGutter;
-    return width > 0 && height > 0 && w <= kPageSize && h <= kPageSize &&
-           static_cast<long>(w) * h <= static_cast<long>(kPageSize) * kPageSize / 4;
+    long most = std::min(static_cast<long>(_maxSide) * _maxSide / 4, kLargestPacked);
+    return width > 0 && height > 0 && w <= _maxSide && h <= _maxSide && static_cast<long>(w) * h <= most;
 }
 
-std::shared_ptr<Texture> TextureAtlas::pack(std::string key, const Image& image) {
+PagePixels TextureAtlas::prepare(const ImageView& image) {
+    PagePixels out;
+    out.width = out.storedWidth = image.width;
+    out.height = out.storedHeight = image.height;
+    out.box = visibleBox(image);
+    out.withGutter = withGutter(image, out.box, kGutter);
+    return out;
+}
+
+std::shared_ptr<Texture> TextureAtlas::pack(std::string key, const Image& image, const std::string& group) {
     if (!accepts(image.width, image.height)) return nullptr;
     auto tex = std::make_shared<Texture>(std::move(key), Image{});
-    if (!place(*tex, image, nullptr)) return nullptr;
+    tex->setAtlasGroup(group);
+    if (!place(*tex, prepare(image.view()), nullptr, true, nullptr)) return nullptr;
     return tex;
 }
 
-bool TextureAtlas::adopt(Texture& tex, Texture* near) {
+bool TextureAtlas::adopt(Texture& tex, Texture* near, const DrawList* drawing) {
+    if (tex.isEncoded()) {
+        // Drawn before the picture loader took it in: that happens now, into its page.
+        pictureLoader().finish(tex, near, drawing);
+        return tex.isPacked();
+    }
     tex._packOnUse = false;
-    if (tex._page || !accepts(tex._width, tex._height)) return false;
+    if (tex._page || !accepts(tex._storedWidth, tex._storedHeight)) return false;
     const Image& pixels = tex.image();
     if (pixels.empty()) return false;
-    AtlasPage* nearPage = nullptr;
-    for (auto& weak : _pages)
-        if (auto p = weak.lock(); p && near == &p->texture()) nearPage = p.get();
-    if (!place(tex, pixels, nearPage)) return false;
+    PagePixels prepared = prepare(pixels.view());
+    prepared.width = tex._width, prepared.height = tex._height;
+    if (!place(tex, std::move(prepared), pageOf(near), true, drawing)) return false;
     tex._image = Image{};
     if (tex.gpu.id && Texture::onRelease) Texture::onRelease(tex.gpu.id);
     tex.gpu = {};
     return true;
 }
 
+bool TextureAtlas::adopt(Texture& tex, PagePixels&& pixels, Texture* near, const DrawList* drawing) {
+    tex._packOnUse = false;
+    if (tex._page || !accepts(pixels.storedWidth, pixels.storedHeight)) return false;
+    if (!place(tex, std::move(pixels), pageOf(near), true, drawing)) return false;
+    tex._image = Image{};
+    if (tex.gpu.id && Texture::onRelease) Texture::onRelease(tex.gpu.id);
+    tex.gpu = {};
+    return true;
+}
+
+AtlasPage* TextureAtlas::pageOf(Texture* texture) const {
+    if (!texture) return nullptr;
+    for (auto& weak : _pages)
+        if (auto p = weak.lock(); p && texture == &p->texture()) return p.get();
+    return nullptr;
+}
+
 void TextureAtlas::repack(Texture& tex, Image image) {
     if (!tex._page) return;
-    PixelRegion box = visibleBox(image);
-    int w = box.x1 - box.x0 + 2 * kGutter, h = box.y1 - box.y0 + 2 * kGutter;
+    PagePixels pixels = prepare(image.view());
+    int w = pixels.withGutter.width, h = pixels.withGutter.height;
     const PixelRegion& s = tex._slot;
     if (w <= s.x1 - s.x0 && h <= s.y1 - s.y0) {
-        store(tex, image);
+        store(tex, std::move(pixels));
         return;
     }
     std::shared_ptr<AtlasPage> old = std::move(tex._page);
-    old->release(tex._slot);
+    old->leave(&tex, tex._slot);
     tex._slot = {};
     tex._pageTexture = nullptr;
-    if (accepts(image.width, image.height) && place(tex, image, old.get())) return;
+    // Labels redraw while a frame is listed: their pages do not grow then.
+    if (accepts(image.width, image.height) && place(tex, std::move(pixels), old.get(), false, nullptr))
+        return;
     // Too large to share a page any more.
-    tex._width = image.width;
-    tex._height = image.height;
+    tex._width = tex._storedWidth = image.width;
+    tex._height = tex._storedHeight = image.height;
     tex._image = std::move(image);
-    tex._pageUv = {0, 0, 1, 1};
+    tex._box = {0, 0, tex._width, tex._height};
     tex._trimUv = {0, 0, 1, 1};
     tex._fullUpload = true;
     ++tex._version;
 }
 
-bool TextureAtlas::place(Texture& tex, const Image& image, AtlasPage* near) {
-    PixelRegion box = visibleBox(image);
-    int w = box.x1 - box.x0 + 2 * kGutter, h = box.y1 - box.y0 + 2 * kGutter;
+bool TextureAtlas::place(Texture& tex, PagePixels&& pixels, AtlasPage* near, bool mayGrow,
+                         const DrawList* drawing) {
+    int w = pixels.withGutter.width, h = pixels.withGutter.height;
+    const std::string& group = tex.atlasGroup();
     std::shared_ptr<AtlasPage> page;
     PixelRegion slot;
-    auto tryPages = [&] {
+    // The group's pages; a picture of no group tries the page drawn before it, then the other pages of
+    // no group.
+    auto candidates = [&] {
         std::erase_if(_pages, [](const std::weak_ptr<AtlasPage>& p) { return p.expired(); });
         std::vector<std::shared_ptr<AtlasPage>> order;
+        const AtlasPage* first = group.empty() ? near : nullptr;
+        if (first)
+            for (auto& weak : _pages)
+                if (auto p = weak.lock(); p.get() == first && !p->retired()) order.push_back(std::move(p));
         for (auto& weak : _pages)
-            if (auto p = weak.lock())
-                order.insert(p.get() == near ? order.begin() : order.end(), std::move(p));
-        for (auto& p : order) {
+            if (auto p = weak.lock(); p && !p->retired() && p->group() == group && p.get() != first)
+                order.push_back(std::move(p));
+        return order;
+    };
+    auto tryPages = [&] {
+        for (auto& p : candidates()) {
             slot = p->allocate(w, h);
             if (!slot.empty()) {
                 page = p;
@@ -205,40 +309,103 @@ bool TextureAtlas::place(Texture& tex, const Image& image, AtlasPage* near) {
         textureCache().purgeUnused();
         tryPages();
     }
+    if (!page && mayGrow) {
+        // The page drawn before a picture of no group, or the group's newest page, grows before
+        // another one opens.
+        std::shared_ptr<AtlasPage> last;
+        for (auto& p : candidates())
+            if (group.empty() && near ? p.get() == near : p->group() == group) last = p;
+        // A page the frame draws from already waits: a second page of the group would split its
+        // batches for good, so the picture is drawn alone until the next frame packs it.
+        if (last && drawing && drawing->uses(&last->texture())) return false;
+        while (last && slot.empty() && last->grow())
+            slot = last->allocate(w, h);
+        if (last) last->sparseCalls = 0;
+        if (!slot.empty()) page = last;
+    }
     if (!page) {
-        page = std::make_shared<AtlasPage>(kPageSize);
-        // Every page keeps a white patch for colour layers.
-        int ws = kWhiteSide + 2 * kGutter;
-        PixelRegion white = page->allocate(ws, ws);
-        Image img = Image::blank(ws, ws);
-        std::fill(img.pixels.begin(), img.pixels.end(), 255);
-        page->texture().writeRegion(white.x0, white.y0, std::move(img));
-        float n = static_cast<float>(kPageSize);
-        // The middle of the patch, so filtering never reaches its edge.
-        page->texture()._whiteUv = {(white.x0 + kGutter + 1) / n, (white.y0 + kGutter + 1) / n,
-                                    (kWhiteSide - 2) / n, (kWhiteSide - 2) / n};
+        page = openPage(group, w, h);
         slot = page->allocate(w, h);
         if (slot.empty()) return false;
-        _pages.push_back(page);
     }
     tex._page = page;
     tex._pageTexture = &page->texture();
     tex._slot = slot;
-    store(tex, image);
+    page->join(&tex);
+    store(tex, std::move(pixels));
     return true;
 }
 
-void TextureAtlas::store(Texture& tex, const Image& image) {
-    PixelRegion box = visibleBox(image);
-    Texture& pageTex = tex._page->texture();
-    pageTex.writeRegion(tex._slot.x0, tex._slot.y0, withGutter(image, box, kGutter));
-    float n = static_cast<float>(tex._page->size());
-    float w = static_cast<float>(image.width), h = static_cast<float>(image.height);
-    tex._width = image.width;
-    tex._height = image.height;
-    float kw = static_cast<float>(box.x1 - box.x0), kh = static_cast<float>(box.y1 - box.y0);
-    tex._pageUv = {(tex._slot.x0 + kGutter) / n, (tex._slot.y0 + kGutter) / n, kw / n, kh / n};
-    tex._trimUv = {box.x0 / w, box.y0 / h, kw / w, kh / h};
+std::shared_ptr<AtlasPage> TextureAtlas::openPage(const std::string& group, int w, int h) {
+    auto page = std::make_shared<AtlasPage>(group, sideFor(w, _maxSide),
+                                            sideFor(h + kWhiteSide + 2 * kGutter, _maxSide), _maxSide);
+    // Every page keeps a white patch for colour layers.
+    int ws = kWhiteSide + 2 * kGutter;
+    PixelRegion white = page->allocate(ws, ws);
+    Image img = Image::blank(ws, ws);
+    std::fill(img.pixels.begin(), img.pixels.end(), 255);
+    page->texture().writeRegion(white.x0, white.y0, std::move(img));
+    // The middle of the patch, so filtering never reaches its edge.
+    page->texture()._white = {white.x0 + kGutter + 1, white.y0 + kGutter + 1,
+                              white.x0 + kGutter + kWhiteSide - 1, white.y0 + kGutter + kWhiteSide - 1};
+    _pages.push_back(page);
+    return page;
+}
+
+void TextureAtlas::compact() {
+    std::shared_ptr<AtlasPage> chosen;
+    for (auto& old : pages()) {
+        Texture& from = old->texture();
+        double area = static_cast<double>(old->width()) * old->height();
+        bool sparse = area > static_cast<double>(kFirstPageSide) * kFirstPageSide &&
+                      static_cast<double>(old->usedPixels()) < kCompactBelow * area;
+        old->sparseCalls = sparse ? old->sparseCalls + 1 : 0;
+        if (!chosen && old->sparseCalls > kSettleCalls && from.gpu.id != 0 &&
+            from.gpu.version == from.version() && !old->members().empty())
+            chosen = old;
+    }
+    if (chosen) {
+        std::shared_ptr<AtlasPage>& old = chosen;
+        // The largest pictures first pack tightest.
+        std::vector<Texture*> members = old->members();
+        std::sort(members.begin(), members.end(), [](Texture* a, Texture* b) {
+            auto size = [](Texture* t) {
+                return static_cast<long>(t->_slot.x1 - t->_slot.x0) * (t->_slot.y1 - t->_slot.y0);
+            };
+            return size(a) > size(b);
+        });
+        auto page = openPage(old->group(), members.front()->_slot.x1 - members.front()->_slot.x0,
+                             members.front()->_slot.y1 - members.front()->_slot.y0);
+        Texture& to = page->texture();
+        to._copySource = old;
+        old->retire();
+        for (Texture* t : members) {
+            int w = t->_slot.x1 - t->_slot.x0, h = t->_slot.y1 - t->_slot.y0;
+            PixelRegion slot = page->allocate(w, h);
+            while (slot.empty() && page->grow())
+                slot = page->allocate(w, h);
+            if (slot.empty()) break; // cannot happen: the old page held them all
+            to._copies.push_back({t->_slot, slot.x0, slot.y0});
+            old->leave(t, t->_slot);
+            t->_page = page;
+            t->_pageTexture = &to;
+            t->_slot = slot;
+            page->join(t);
+        }
+        ++to._version;
+    }
+}
+
+void TextureAtlas::store(Texture& tex, PagePixels pixels) {
+    tex._width = pixels.width;
+    tex._height = pixels.height;
+    tex._storedWidth = pixels.storedWidth;
+    tex._storedHeight = pixels.storedHeight;
+    tex._box = pixels.box;
+    float w = static_cast<float>(pixels.storedWidth), h = static_cast<float>(pixels.storedHeight);
+    const PixelRegion& b = pixels.box;
+    tex._trimUv = {b.x0 / w, b.y0 / h, (b.x1 - b.x0) / w, (b.y1 - b.y0) / h};
+    tex._page->texture().writeRegion(tex._slot.x0, tex._slot.y0, std::move(pixels.withGutter));
     ++tex._version;
 }
 
@@ -252,8 +419,15 @@ int TextureAtlas::pageCount() const {
 size_t TextureAtlas::pageBytes() const {
     size_t bytes = 0;
     for (auto& weak : _pages)
-        if (auto p = weak.lock()) bytes += static_cast<size_t>(p->size()) * p->size() * 4;
+        if (auto p = weak.lock()) bytes += static_cast<size_t>(p->width()) * p->height() * 4;
     return bytes;
+}
+
+std::vector<std::shared_ptr<AtlasPage>> TextureAtlas::pages() const {
+    std::vector<std::shared_ptr<AtlasPage>> out;
+    for (auto& weak : _pages)
+        if (auto p = weak.lock(); p && !p->retired()) out.push_back(std::move(p));
+    return out;
 }
 
 TextureAtlas& textureAtlas() {

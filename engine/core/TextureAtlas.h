@@ -1,11 +1,16 @@
 // Atlas pages: small pictures share a few large textures, so a frame binds few textures and batches
-// into few draw calls. Pictures are placed as they load (skyline, lowest fit first) with a gutter of
-// repeated edge pixels around each, so linear filtering at a picture's edge reads what clamping a
-// picture of its own would. Transparent margins are cut off (a transparent pixel kept around what is
-// left), and emitQuad cuts the quads to match, which also saves pixels shaded. Slots of pictures that die are
-// reused; a page lives as long as a picture on it does. Depends on Texture and Image only.
+// into few draw calls. Pictures drawn together share pages: each picture may name a group (the game
+// gives every screen's pictures one), a group has pages of its own, and a picture without one goes
+// next to what was drawn before it. A page starts small and grows, up to the largest texture the device
+// takes, as its group needs room, so it holds about what is in it. Pictures are placed as they come
+// (into the free rectangle they fit best, which keeps the holes dead pictures leave usable) with a gutter of
+// repeated edge pixels around each, so linear filtering at a picture's edge reads what clamping a picture of
+// its own would. Transparent margins are cut off (a transparent pixel kept around what is left), and emitQuad
+// cuts the quads to match, which also saves pixels shaded. Slots of pictures that die are reused; a page
+// lives as long as a picture on it does. Depends on Texture and Image only.
 #pragma once
 
+#include "engine/core/DrawList.h"
 #include "engine/core/Texture.h"
 
 #include <memory>
@@ -14,56 +19,119 @@
 
 namespace eng {
 
+// A picture made ready for a page, on any thread: the part that is not transparent with its gutter,
+// and where that part lies in the picture.
+struct PagePixels {
+    int width = 0, height = 0;             // the whole picture, as sprites lay it out
+    int storedWidth = 0, storedHeight = 0; // the pixels it is kept at
+    PixelRegion box;                       // the part kept, in those pixels
+    Image withGutter;
+};
+
 class AtlasPage {
 public:
-    explicit AtlasPage(int size);
+    AtlasPage(std::string group, int width, int height, int maxSide);
     AtlasPage(const AtlasPage&) = delete;
     AtlasPage& operator=(const AtlasPage&) = delete;
 
     Texture& texture() { return _texture; }
-    int size() const { return _size; }
-    // A free area of w × h pixels (gutter included), or an empty region.
+    const std::string& group() const { return _group; }
+    int width() const { return _texture.pixelWidth(); }
+    int height() const { return _texture.pixelHeight(); }
+    // A free area of w × h pixels (gutter included) inside the page as it is, or an empty region.
     PixelRegion allocate(int w, int h);
+    // The textures drawing from the page (their slots), for compaction.
+    const std::vector<Texture*>& members() const { return _members; }
+    // Makes the shorter side (the width first) kGrowthStep longer, keeping what the page holds where it
+    // is; false once both sides are at their largest.
+    bool grow();
+    static constexpr int kGrowthStep = 256;
     void release(const PixelRegion& slot);
+    void join(Texture* member) { _members.push_back(member); }
+    // The member's slot becomes free.
+    void leave(Texture* member, const PixelRegion& slot);
     // Pixels in use by pictures, gutters included.
     size_t usedPixels() const { return _used; }
+    // A page whose pictures moved to a smaller one takes no new ones; it goes once the GPU has them.
+    void retire() { _retired = true; }
+    bool retired() const { return _retired; }
+    // Compaction calls in a row that found the page mostly empty (growth starts the count again).
+    int sparseCalls = 0;
 
 private:
-    struct Span {
-        int x, y, width;
-    };
+    // Merges free areas that make a larger one and drops those inside others.
+    void tidyFree();
+
     Texture _texture;
-    int _size;
-    std::vector<Span> _skyline;
+    std::string _group;
+    int _maxSide;
+    // The largest free rectangles (they may overlap): a slot goes where it fits best, and what a
+    // slot leaves of each rectangle it covers stays free.
     std::vector<PixelRegion> _free;
     size_t _used = 0;
+    std::vector<Texture*> _members;
+    bool _retired = false;
 };
 
 class TextureAtlas {
 public:
-    static constexpr int kPageSize = 2048;
     static constexpr int kGutter = 2;
+    // The side of a new page, unless its first picture needs more.
+    static constexpr int kFirstPageSide = 1024;
 
-    // True when a picture of this size is worth sharing a page (a quarter of a page at most).
-    static bool accepts(int width, int height);
-    // A texture drawing from a page, or null when the picture is too large for one.
-    std::shared_ptr<Texture> pack(std::string key, const Image& image);
-    // Moves a texture's own pixels into a page, `near` (a page) first; false when it is too large.
-    // Before a new page opens, the texture cache lets go of pictures nothing shows.
-    bool adopt(Texture& tex, Texture* near = nullptr);
+    // The largest side a page may grow to: the renderer sets the device's limit. Pages already open
+    // keep theirs.
+    void setMaxPageSide(int side);
+    int maxPageSide() const { return _maxSide; }
+    // The largest picture that shares a page, in pixels: larger ones are drawn alone anyway.
+    static constexpr long kLargestPacked = 1024L * 1024;
+
+    // True when a picture of this size is worth sharing a page (kLargestPacked, and a quarter of the
+    // largest page, at most).
+    bool accepts(int width, int height) const;
+    // Cuts off the picture's transparent margins and adds the gutter; safe on any thread.
+    static PagePixels prepare(const ImageView& image);
+
+    // A texture drawing from a page of the group, or null when the picture is too large for one.
+    std::shared_ptr<Texture> pack(std::string key, const Image& image, const std::string& group = {});
+    // Moves a texture's own pixels into a page: its group's, or `near` (a page) first when it has none;
+    // false when it is too large, or when its page would have to grow while `drawing`, the list being
+    // built when a frame draws the picture first, already draws from it (its quads keep the page's
+    // coordinates): the picture then stays alone for that frame.
+    // Before a page grows or a new one opens, the texture cache lets go of pictures nothing shows.
+    bool adopt(Texture& tex, Texture* near = nullptr, const DrawList* drawing = nullptr);
+    // The same with pixels prepared beforehand (by the picture loader's worker); they are left as they
+    // were when the page does not take them.
+    bool adopt(Texture& tex, PagePixels&& pixels, Texture* near, const DrawList* drawing);
     // New pixels for a packed texture: in its slot when they fit, else elsewhere; a picture grown too
     // large for a page becomes a texture of its own.
     void repack(Texture& tex, Image image);
 
+    // Between frames: a large page that has held less than kCompactBelow of what it could for
+    // kSettleCalls calls, with no growth meanwhile, moves its pictures into a page that fits them, so
+    // that the memory pages take follows what they hold without following every coming and going. The
+    // renderer copies the pictures over on the GPU; one page a call, and only one whose pixels are
+    // all there.
+    void compact();
+    static constexpr double kCompactBelow = 0.4;
+    static constexpr int kSettleCalls = 600;
+
     int pageCount() const;
     // Bytes of the live pages' pixels.
     size_t pageBytes() const;
+    // Every live page, for the renderer to send what they have waiting.
+    std::vector<std::shared_ptr<AtlasPage>> pages() const;
 
 private:
-    bool place(Texture& tex, const Image& image, AtlasPage* near);
-    static void store(Texture& tex, const Image& image);
+    AtlasPage* pageOf(Texture* texture) const;
+    // A new page of the group with room for a w × h slot, its white patch already in.
+    std::shared_ptr<AtlasPage> openPage(const std::string& group, int w, int h);
+    // A slot for the pixels; a page grows only with `mayGrow`, and not while `drawing` uses it.
+    bool place(Texture& tex, PagePixels&& pixels, AtlasPage* near, bool mayGrow, const DrawList* drawing);
+    static void store(Texture& tex, PagePixels pixels);
 
     std::vector<std::weak_ptr<AtlasPage>> _pages;
+    int _maxSide = 2048;
 };
 
 TextureAtlas& textureAtlas();

@@ -184,6 +184,11 @@ void ScriptPlayer::tick(double time) {
         }
 }
 
+void ScriptPlayer::add(std::vector<ScriptEvent> events) {
+    for (ScriptEvent& e : events)
+        _events.push_back(std::move(e));
+}
+
 void ScriptPlayer::start(const ScriptEvent& e, double time) {
     Stage& st = stage();
     switch (e.kind) {

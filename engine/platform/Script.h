@@ -53,6 +53,9 @@ public:
     };
     ScriptPlayer(std::vector<ScriptEvent> events, Hooks hooks);
 
+    // Appends events while the script plays (a driver that decides as it goes); they must not be due
+    // before the events already there.
+    void add(std::vector<ScriptEvent> events);
     // Runs what is due at `time` (seconds since launch), before the frame steps. Touch points are
     // turned into design units through the stage's visible origin.
     void tick(double time);

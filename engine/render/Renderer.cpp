@@ -2,7 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/PictureLoader.h"
 #include "engine/core/Texture.h"
+#include "engine/core/TextureAtlas.h"
 
 #include <GLES2/gl2.h>
 
@@ -132,6 +134,7 @@ bool Renderer::init() {
     GLint maxView[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxView);
     _maxTextureSize = std::max(64, std::min({maxTex, maxView[0], maxView[1]}));
+    textureAtlas().setMaxPageSide(_maxTextureSize);
 
     Texture::onRelease = [](uint32_t id) {
         GLuint name = id;
@@ -154,35 +157,97 @@ void Renderer::beginFrame(int x, int y, int width, int height, Color4B clear) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void Renderer::upload(Texture* tex) {
-    const Image& img = tex->image();
-    int w = tex->pixelWidth(), h = tex->pixelHeight();
+long Renderer::upload(Texture* tex, long budget) {
+    int w = tex->storedWidth(), h = tex->storedHeight();
+    long sent = 0;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (tex->gpu.id == 0 || tex->needsFullUpload()) {
-        if (!img.empty()) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
-            _stats.uploadedPixels += w * h;
-        } else {
-            // GLES 2 leaves a texture made without data undefined: clear it, a strip at a time.
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            constexpr int kStrip = 32;
-            std::vector<uint8_t> zeros(static_cast<size_t>(w) * kStrip * 4, 0);
-            for (int y = 0; y < h; y += kStrip)
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, std::min(kStrip, h - y), GL_RGBA, GL_UNSIGNED_BYTE,
-                                zeros.data());
-        }
+    if (tex->needsFullUpload() || tex->gpu.width == 0) {
+        const Image& img = tex->image();
+        // Without pixels (a new atlas page) the content stays undefined: only what pieces write is
+        // ever drawn.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.empty() ? nullptr : img.pixels.data());
+        if (!img.empty()) sent += static_cast<long>(w) * h;
         gTextureBytes[tex->gpu.id] = static_cast<size_t>(w) * h * 4;
+        tex->gpu.width = w, tex->gpu.height = h;
+    } else if (tex->gpu.width != w || tex->gpu.height != h) {
+        regrow(tex);
     }
+    if (!tex->copies().empty()) copyIn(tex);
+    size_t pieces = 0;
     for (const Texture::Piece& p : tex->pieces()) {
+        if (budget >= 0 && sent >= budget) break;
         glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.pixels.width, p.pixels.height, GL_RGBA,
                         GL_UNSIGNED_BYTE, p.pixels.pixels.data());
-        _stats.uploadedPixels += p.pixels.width * p.pixels.height;
+        sent += static_cast<long>(p.pixels.width) * p.pixels.height;
+        ++pieces;
     }
-    tex->markUploaded();
+    tex->markUploaded(pieces);
+    _stats.uploadedPixels += static_cast<int>(sent);
+    return sent;
 }
 
-bool Renderer::bindTexture(Texture* tex) {
-    if (!tex || tex->pixelWidth() <= 0 || tex->pixelHeight() <= 0) return false;
+void Renderer::regrow(Texture* tex) {
+    int w = tex->storedWidth(), h = tex->storedHeight();
+    GLuint old = tex->gpu.id, grown = 0;
+    glGenTextures(1, &grown);
+    glBindTexture(GL_TEXTURE_2D, grown);
+    setTextureParameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // What the GPU has is copied over through a framebuffer reading the old texture.
+    GLint prevFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, old, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(w, tex->gpu.width),
+                            std::min(h, tex->gpu.height));
+    else
+        log(LogLevel::Error, "An atlas page could not grow on the GPU: its pictures are lost");
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &old);
+    gTextureBytes.erase(old);
+    gTextureBytes[grown] = static_cast<size_t>(w) * h * 4;
+    tex->gpu.id = grown;
+    tex->gpu.width = w, tex->gpu.height = h;
+    _boundId = grown;
+}
+
+void Renderer::copyIn(Texture* tex) {
+    Texture* source = tex->copySource();
+    if (source && source->gpu.id) {
+        GLint prevFbo = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->gpu.id, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            for (const Texture::Copy& c : tex->copies())
+                glCopyTexSubImage2D(GL_TEXTURE_2D, 0, c.x, c.y, c.from.x0, c.from.y0, c.from.x1 - c.from.x0,
+                                    c.from.y1 - c.from.y0);
+        } else {
+            log(LogLevel::Error, "An atlas page could not be compacted on the GPU: its pictures are lost");
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+        glDeleteFramebuffers(1, &fbo);
+    }
+    tex->copiesDone();
+}
+
+void Renderer::setTextureParameters() {
+    // Non-power-of-two sizes are fine in GLES 2 with clamping and no mipmaps.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+bool Renderer::bindTexture(Texture* tex, long budget) {
+    if (!tex || tex->storedWidth() <= 0 || tex->storedHeight() <= 0) return false;
     if (gTextureDeleted) {
         gTextureDeleted = false;
         _boundId = 0;
@@ -190,16 +255,12 @@ bool Renderer::bindTexture(Texture* tex) {
     if (tex->gpu.id == 0) {
         GLuint id = 0;
         glGenTextures(1, &id);
-        tex->gpu.id = id;
+        tex->gpu = {id, 0, 0, 0};
         glBindTexture(GL_TEXTURE_2D, id);
         ++_stats.textureBinds;
         _boundId = id;
-        // Non-power-of-two sizes are fine in GLES 2 with clamping and no mipmaps.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        upload(tex);
+        setTextureParameters();
+        upload(tex, budget);
         return true;
     }
     if (_boundId != tex->gpu.id) {
@@ -207,8 +268,22 @@ bool Renderer::bindTexture(Texture* tex) {
         ++_stats.textureBinds;
         _boundId = tex->gpu.id;
     }
-    if (tex->gpu.version != tex->version()) upload(tex);
+    if (tex->gpu.version != tex->version()) upload(tex, budget);
     return true;
+}
+
+void Renderer::uploadAhead() {
+    long budget = kUploadAheadPixels;
+    auto send = [&](Texture& t) {
+        if (budget <= 0 || (t.gpu.id != 0 && t.gpu.version == t.version())) return;
+        int before = _stats.uploadedPixels;
+        bindTexture(&t, budget);
+        budget -= _stats.uploadedPixels - before;
+    };
+    for (auto& page : textureAtlas().pages())
+        send(page->texture());
+    for (auto& tex : pictureLoader().awaitingUpload())
+        send(*tex);
 }
 
 void Renderer::setBlend(BlendMode mode) {

@@ -54,6 +54,10 @@ public:
     void draw(const DrawList& list, const Rect& view);
     // What the frame drew since beginFrame.
     const RenderStats& stats() const { return _stats; }
+    // After a frame is on screen: pictures made ready for later frames (atlas pages' new pieces,
+    // pictures of their own that the loader has decoded) go to the GPU, kUploadAheadPixels a frame,
+    // so that the frame that first shows them has nothing left to send. Counts in stats().
+    void uploadAhead();
 
     // Renders the list's `view` rectangle into an image of (view size × scale) pixels: straight alpha,
     // rows top to bottom, `clear` where nothing was drawn. nullopt (logged) when the target cannot be
@@ -69,9 +73,18 @@ public:
     static size_t textureBytes();
 
 private:
-    // Uploads when needed and binds; false when the texture has no pixels.
-    bool bindTexture(Texture* tex);
-    void upload(Texture* tex);
+    // Uploads when needed (the pieces up to `budget` pixels; all when it is negative) and binds; false
+    // when the texture has no pixels.
+    bool bindTexture(Texture* tex, long budget = -1);
+    // Sends what the texture has waiting: the whole picture when it is new, what the GPU had when it
+    // grew, then its pieces, as many as the budget allows; the pixels sent.
+    long upload(Texture* tex, long budget = -1);
+    // A grown atlas page: a texture of the new size with the old content copied in.
+    void regrow(Texture* tex);
+    // A compacted atlas page: its pictures copied in from the page they were on.
+    void copyIn(Texture* tex);
+    static void setTextureParameters();
+    static constexpr long kUploadAheadPixels = 1 << 20;
     void setBlend(BlendMode mode);
 
     uint32_t _program = 0;

@@ -76,7 +76,7 @@ TEST(TextureAtlas, EdgesAreRepeatedIntoTheGutterAndTooLargePicturesStayAlone) {
     Image page = pageImage(*tex);
     const uint8_t* out = pagePixel(page, *tex, 8.0f, 3.0f);
     EXPECT_TRUE(std::equal(out, out + 4, img.at(7, 3)));
-    EXPECT_FALSE(atlas.pack("big", Image::blank(TextureAtlas::kPageSize, 8)));
+    EXPECT_FALSE(atlas.pack("big", Image::blank(atlas.maxPageSide(), 8)));
 }
 
 TEST(TextureAtlas, SlotsOfDeadPicturesAreReusedAndLabelsMoveWhenTheyGrow) {
@@ -113,4 +113,63 @@ TEST(TextureAtlas, QuadsAreCutToTheVisiblePartAndColourLayersBatchWithThePage) {
     EXPECT_FLOAT_EQ(q.v[0].x, 4);
     EXPECT_FLOAT_EQ(q.v[3].x, 16);
     EXPECT_EQ(list.quads()[1].texture, tex->page());
+}
+
+TEST(TextureAtlas, GroupsKeepPagesOfTheirOwnThatGrowAroundWhatTheyHold) {
+    TextureAtlas atlas;
+    atlas.setMaxPageSide(4096);
+    auto board = atlas.pack("board", pattern(300, 300, 0, 1), "board");
+    auto city = atlas.pack("city", pattern(300, 300, 0, 2), "city");
+    auto loose = atlas.pack("loose", pattern(30, 30, 0, 3));
+    ASSERT_TRUE(board && city && loose);
+    EXPECT_NE(board->page(), city->page()) << "groups do not share pages";
+    EXPECT_NE(loose->page(), board->page()) << "a picture of no group stays off the groups' pages";
+    Texture* page = board->page();
+    int side = page->pixelWidth();
+
+    // Far more than the first page holds: one page that grew, every picture at its pixels.
+    std::vector<std::pair<Image, std::shared_ptr<Texture>>> more;
+    for (int i = 0; i < 30; ++i) {
+        Image img = pattern(250, 200 + i, i % 2, static_cast<uint8_t>(10 + i));
+        auto tex = atlas.pack("b" + std::to_string(i), img, "board");
+        ASSERT_TRUE(tex);
+        EXPECT_EQ(tex->page(), page) << "the group's page grows rather than a second one opening";
+        more.emplace_back(std::move(img), std::move(tex));
+    }
+    EXPECT_GT(page->pixelWidth() * page->pixelHeight(), side * side);
+    EXPECT_LT(page->pixelWidth() * page->pixelHeight(), 3 * 31 * 300 * 260) << "about what it holds";
+    more.emplace_back(pattern(300, 300, 0, 1), board);
+    Image pixels = pageImage(*board);
+    for (auto& [img, tex] : more)
+        for (auto [x, y] :
+             {std::pair{0, 0}, {img.width - 1, img.height / 2}, {img.width / 3, img.height - 1}}) {
+            if (!img.at(x, y)[3]) continue;
+            const uint8_t* p = pagePixel(pixels, *tex, static_cast<float>(x), static_cast<float>(y));
+            EXPECT_TRUE(std::equal(p, p + 4, img.at(x, y))) << tex->key() << " at " << x << "," << y;
+        }
+}
+
+TEST(TextureAtlas, APageAFrameAlreadyDrawsFromDoesNotGrowUnderIt) {
+    TextureAtlas atlas;
+    atlas.setMaxPageSide(4096);
+    auto first = atlas.pack("first", pattern(900, 900, 0, 1), "g");
+    ASSERT_TRUE(first);
+    DrawList list;
+    emitQuad(list, first.get(), BlendMode::Normal, Affine{}, {0, 0, 10, 10}, {0, 0, 1, 1}, {});
+    ASSERT_EQ(list.quads()[0].texture, first->page());
+    int w = first->page()->pixelWidth(), h = first->page()->pixelHeight();
+    Rect uv = first->pageUv();
+
+    Texture big("big", pattern(800, 800, 0, 2));
+    big.setAtlasGroup("g");
+    EXPECT_FALSE(atlas.adopt(big, nullptr, &list)) << "drawn alone this frame";
+    EXPECT_EQ(first->page()->pixelWidth(), w);
+    EXPECT_EQ(first->page()->pixelHeight(), h);
+    EXPECT_EQ(first->pageUv(), uv) << "the listed quad's coordinates still hold";
+    // Between frames the same page grows and takes it.
+    Texture later("later", pattern(800, 800, 0, 3));
+    later.setAtlasGroup("g");
+    EXPECT_TRUE(atlas.adopt(later));
+    EXPECT_EQ(later.page(), first->page());
+    EXPECT_EQ(atlas.pageCount(), 1);
 }

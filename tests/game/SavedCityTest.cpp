@@ -15,14 +15,19 @@
 
 namespace {
 
-// What a node shows: every sprite below it with its picture, place, scale, visibility and order.
-using Shown = std::vector<std::tuple<const eng::Texture*, float, float, float, float, bool, int>>;
+// What a node shows: every sprite below it with its picture (by file: the cache may have let a
+// picture nothing showed go and loaded it again), place, scale, visibility and order.
+using Shown = std::vector<std::tuple<std::string, float, float, float, float, bool, int>>;
+
+std::string pictureOf(const eng::Sprite* sprite) {
+    return sprite->texture() ? sprite->texture()->key() : std::string();
+}
 
 void collect(eng::Node* node, Shown& out) {
     for (eng::Node* child : node->children()) {
         if (auto* sprite = dynamic_cast<const eng::Sprite*>(child))
-            out.emplace_back(sprite->texture().get(), sprite->position().x, sprite->position().y,
-                             sprite->scaleX(), sprite->scaleY(), sprite->isVisible(), sprite->localZOrder());
+            out.emplace_back(pictureOf(sprite), sprite->position().x, sprite->position().y, sprite->scaleX(),
+                             sprite->scaleY(), sprite->isVisible(), sprite->localZOrder());
         collect(child, out);
     }
 }
@@ -73,7 +78,7 @@ protected:
                 eng::Sprite* p = d->getBaseNode();
                 if (!p) continue;
                 bool turns = d->getType() == OutSideElmNode::ELM_TURBINE;
-                out.emplace_back(turns ? nullptr : p->texture().get(), d->position().x, d->position().y,
+                out.emplace_back(turns ? std::string() : pictureOf(p), d->position().x, d->position().y,
                                  p->scaleX(), p->scaleY(), p->isVisible(), d->localZOrder());
             }
         return out;

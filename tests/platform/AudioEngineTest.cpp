@@ -1,6 +1,7 @@
 #include "PlatformTestSupport.h"
 
 #include "engine/core/Files.h"
+#include "engine/platform/DeferredAudioEngine.h"
 #include "engine/platform/FakeAudioEngine.h"
 #include "engine/platform/sdl/SdlAudioEngine.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <thread>
 
 using namespace eng;
@@ -203,6 +205,56 @@ TEST_F(SdlAudioEngineTest, DecodesTheGamesMp3FilesAndReloadsThemAfterRelease) {
     EXPECT_TRUE(pumpUntil([&] { return done; }));
     audio->uncache(mp3);
     EXPECT_NE(audio->play(mp3), kInvalidAudioId);
+}
+
+TEST(DeferredAudioEngineTest, WhatIsPlayedBeforeTheDeviceOpensStartsOnItWithItsOwnCompletion) {
+    std::promise<void> open;
+    FakeAudioEngine* device = nullptr;
+    DeferredAudioEngine audio([&, ready = open.get_future().share()] {
+        ready.wait();
+        auto fake = std::make_unique<FakeAudioEngine>();
+        device = fake.get();
+        return std::unique_ptr<AudioEngine>(std::move(fake));
+    });
+    int music = audio.play("music.mp3", 0.5f);
+    int dropped = audio.play("effect.mp3");
+    int paused = audio.play("ambient.mp3");
+    ASSERT_NE(music, kInvalidAudioId);
+    EXPECT_TRUE(audio.isActive(music));
+    audio.stop(dropped);
+    audio.pause(paused);
+    std::vector<int> ended;
+    audio.setFinishCallback(music, [&](int id, const std::string&) { ended.push_back(id); });
+    audio.dispatchCompletions();
+    EXPECT_FALSE(audio.hasDevice()) << "the launch does not wait for the device";
+
+    open.set_value();
+    audio.waitForDevice();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->played(), (std::vector<std::string>{"music.mp3", "ambient.mp3"}));
+    EXPECT_EQ(device->calls()[0].volume, 0.5f);
+    EXPECT_TRUE(device->isPaused(device->calls()[1].id));
+    device->finish(device->calls()[0].id);
+    audio.dispatchCompletions();
+    EXPECT_EQ(ended, std::vector<int>{music}) << "reported under the id the game holds";
+    EXPECT_FALSE(audio.isActive(music));
+
+    // From now on every call goes straight to the device.
+    int next = audio.play("next.mp3");
+    audio.stop(next);
+    EXPECT_EQ(device->calls().back().op, "stop");
+}
+
+TEST(DeferredAudioEngineTest, WithoutADeviceItPlaysOnAsTheNullEngineDoes) {
+    test::ScratchDir dir;
+    ASSERT_TRUE(files().writeFileAtomic(dir.file("music.mp3"), "x"));
+    DeferredAudioEngine audio([] { return std::unique_ptr<AudioEngine>(); });
+    int music = audio.play(dir.file("music.mp3"));
+    audio.waitForDevice();
+    EXPECT_TRUE(audio.hasDevice());
+    audio.dispatchCompletions();
+    EXPECT_TRUE(audio.isActive(music)) << "a playback without a device never ends by itself";
+    EXPECT_EQ(audio.play(dir.file("missing.mp3")), kInvalidAudioId);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 #include "PlatformTestSupport.h"
 
+#include "engine/core/PictureLoader.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Texture.h"
+#include "engine/core/TextureAtlas.h"
 #include "engine/platform/Graphics.h"
 #include "engine/render/RendererGraphics.h"
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace eng;
 using test::gl;
@@ -248,7 +252,7 @@ TEST_F(RendererTest, AtlasPagesTakeNewPiecesAfterTheirFirstUploadAndKeepNoCopy) 
     EXPECT_TRUE(red->page()->pieces().empty());
 }
 
-TEST_F(RendererTest, PicturesFromFilesAreDecodedWhenFirstDrawnAndDamagedOnesDrawNothing) {
+TEST_F(RendererTest, PicturesDrawnBeforeTheyAreReadyAreDecodedAtOnceAndDamagedOnesDrawNothing) {
     test::ScratchDir dir;
     std::string png = encodePng(solid("file", {255, 0, 0, 255}, 6, 6)->image());
     std::string damaged = png;
@@ -293,7 +297,9 @@ public:
         if (announced.count(path)) return std::nullopt;
         return Files::readFile(path, maxBytes, failure);
     }
-    bool fileExists(const std::string& path) override { return announced.count(path) || Files::fileExists(path); }
+    bool fileExists(const std::string& path) override {
+        return announced.count(path) || Files::fileExists(path);
+    }
     std::optional<ImageSize> arrivingPicture(const std::string& path) override {
         auto it = announced.find(path);
         if (it == announced.end()) return std::nullopt;
@@ -347,6 +353,116 @@ TEST_F(RendererTest, PictureOnItsWayIsLaidOutAtItsSizeDrawsNothingAndShowsOnceIt
     textureCache().remove(late);
     textureCache().remove(wrong);
     setFiles(std::make_unique<Files>());
+}
+
+TEST_F(RendererTest, PicturesFromFilesAreReadyBeforeTheFrameThatFirstShowsThem) {
+    test::ScratchDir dir;
+    textureCache().setAtlasGroups({{dir.path().string(), "ahead"}});
+    const Color4B colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    std::vector<std::shared_ptr<Texture>> pictures;
+    for (int i = 0; i < 3; ++i) {
+        std::string file = dir.file("p" + std::to_string(i) + ".png");
+        ASSERT_TRUE(files().writeFileAtomic(file, encodePng(solid("p", colours[i], 40, 30)->image())));
+        pictures.push_back(textureCache().load(file));
+        ASSERT_TRUE(pictures.back());
+    }
+    // The frames go on without them: the workers decode, the steps take them into their page and the
+    // renderer sends the page after a frame that does not draw it.
+    Node other;
+    other.addChild(ColorLayer::create({9, 9, 9, 255}, {4, 4}));
+    for (int i = 0; i < 1000 && pictureLoader().pending() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stage().step(1.0 / 60);
+    }
+    ASSERT_TRUE(render(other, {0, 0, 4, 4}));
+    gl().uploadAhead();
+    for (auto& p : pictures) {
+        EXPECT_FALSE(p->isEncoded());
+        ASSERT_TRUE(p->isPacked());
+        EXPECT_EQ(p->page(), pictures[0]->page()) << "one group, one page";
+    }
+    Texture* page = pictures[0]->page();
+    EXPECT_NE(page->gpu.id, 0u);
+    EXPECT_EQ(page->gpu.version, page->version()) << "uploaded before anything drew from it";
+
+    Node root;
+    for (int i = 0; i < 3; ++i) {
+        auto* s = root.addChild(Sprite::createWithTexture(pictures[static_cast<size_t>(i)]));
+        s->setAnchorPoint({0, 0});
+        s->setPosition(40.0f * static_cast<float>(i), 0);
+    }
+    DrawList list;
+    root.visit(list, Affine{}, 255);
+    gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+    gl().draw(list, {0, 0, 120, 30});
+    EXPECT_EQ(gl().stats().uploadedPixels, 0) << "the first frame that shows them has nothing to send";
+    EXPECT_EQ(gl().stats().drawCalls, 1);
+    auto img = gl().renderToImage(list, {0, 0, 120, 30}, 1);
+    ASSERT_TRUE(img);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(pixelNear(*img, 40 * i + 20, 15, colours[i], 0)) << i;
+    for (int i = 0; i < 3; ++i)
+        textureCache().remove(dir.file("p" + std::to_string(i) + ".png"));
+    textureCache().setAtlasGroups({});
+}
+
+TEST_F(RendererTest, AnAtlasPageThatGrowsKeepsWhatTheGpuHas) {
+    auto red = textureAtlas().pack("red", solid("red", {255, 0, 0, 255}, 600, 600)->image(), "grow");
+    ASSERT_TRUE(red);
+    auto draw = [&](const std::vector<std::shared_ptr<Texture>>& shown) {
+        DrawList list;
+        float x = 0;
+        for (auto& t : shown) {
+            emitQuad(list, t.get(), BlendMode::Normal, Affine{}, {x, 0, 600, 600}, {0, 0, 1, 1},
+                     {255, 255, 255, 255});
+            x += 600;
+        }
+        return gl().renderToImage(list, {0, 0, x, 600}, 0.1f);
+    };
+    ASSERT_TRUE(draw({red}));
+    int side = red->page()->pixelWidth() * red->page()->pixelHeight();
+    // Its pixels now live only on the GPU; more pictures make the page grow around them.
+    std::vector<std::shared_ptr<Texture>> more;
+    for (int i = 0; i < 4; ++i)
+        more.push_back(
+            textureAtlas().pack("blue", solid("blue", {0, 0, 255, 255}, 600, 600)->image(), "grow"));
+    ASSERT_EQ(more.back()->page(), red->page());
+    ASSERT_GT(red->page()->pixelWidth() * red->page()->pixelHeight(), side);
+    auto img = draw({red, more.back()});
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 30, 30, {255, 0, 0, 255}, 0)) << "copied over when the page grew";
+    EXPECT_TRUE(pixelNear(*img, 90, 30, {0, 0, 255, 255}, 0));
+}
+
+TEST_F(RendererTest, AMostlyEmptyPageMovesWhatItHoldsIntoASmallerOneOnTheGpu) {
+    std::vector<std::shared_ptr<Texture>> shown;
+    for (int i = 0; i < 6; ++i)
+        shown.push_back(textureAtlas().pack(
+            "p", solid("p", {static_cast<uint8_t>(40 * i), 0, 255, 255}, 600, 600)->image(), "compact"));
+    DrawList list;
+    for (auto& t : shown)
+        emitQuad(list, t.get(), BlendMode::Normal, Affine{}, {0, 0, 600, 600}, {0, 0, 1, 1},
+                 {255, 255, 255, 255});
+    gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+    gl().draw(list, {0, 0, 600, 600});
+    Texture* big = shown.back()->page();
+    int bigArea = big->pixelWidth() * big->pixelHeight();
+    std::shared_ptr<Texture> kept = shown.back();
+    shown.clear();
+
+    // Mostly empty for a while: only then does it move.
+    for (int i = 0; i < TextureAtlas::kSettleCalls; ++i)
+        textureAtlas().compact();
+    EXPECT_EQ(kept->page(), big);
+    textureAtlas().compact();
+    ASSERT_NE(kept->page(), big);
+    EXPECT_LT(kept->page()->pixelWidth() * kept->page()->pixelHeight(), bigArea / 2);
+    DrawList again;
+    emitQuad(again, kept.get(), BlendMode::Normal, Affine{}, {0, 0, 600, 600}, {0, 0, 1, 1},
+             {255, 255, 255, 255});
+    auto img = gl().renderToImage(again, {0, 0, 600, 600}, 0.1f);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 30, 30, {200, 0, 255, 255}, 0)) << "copied over from the old page";
 }
 
 TEST_F(RendererTest, NodeSnapshotCropsToWhatItDrawsAndRoundTripsThroughPngWithAlpha) {

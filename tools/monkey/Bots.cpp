@@ -2,6 +2,8 @@
 
 #include "rules/Board.h"
 
+#include <set>
+
 Move chooseMove(const nlohmann::json& board, BotKind kind, std::mt19937_64& rng) {
     std::uniform_int_distribution<int> any(0, 3);
     if (kind == BotKind::Random) return static_cast<Move>(any(rng));
@@ -25,4 +27,13 @@ Move chooseMove(const nlohmann::json& board, BotKind kind, std::mt19937_64& rng)
         if (score > bestScore) bestScore = score, best = m;
     }
     return best;
+}
+
+int frontScreen(const nlohmann::json& report) {
+    std::set<int> present;
+    for (const auto& s : report["screens"])
+        if (s.value("display", false)) present.insert(s.value("type", 0));
+    for (int type : {13, 6, 7, 4, 5, 11, 12})
+        if (present.count(type)) return type;
+    return 2;
 }

@@ -332,16 +332,6 @@ std::optional<eng::Vec2> buttonOf(const json& report, std::mt19937_64& rng, int 
     return taps[std::uniform_int_distribution<size_t>(0, taps.size() - 1)(rng)];
 }
 
-// The screen in front whose buttons a player would press next.
-int frontScreen(const json& report) {
-    std::set<int> present;
-    for (const auto& s : report["screens"])
-        if (s.value("display", false)) present.insert(s.value("type", 0));
-    for (int type : {13, 6, 7, 4, 5, 11, 12})
-        if (present.count(type)) return type;
-    return 2;
-}
-
 // One step towards the end of a game: start one from the menu, close what stands in front, swipe
 // while the board takes moves, wait through the end banner. False once a result screen is in front.
 bool finishStep(Harness& h, std::mt19937_64& rng, bool& ok) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace eng {
 
@@ -17,7 +18,40 @@ GlWindow::~GlWindow() {
     close();
 }
 
-bool GlWindow::open(const Config& config) {
+namespace {
+
+// The GL driver is loaded once, for the life of the process, on a thread of its own: unloading it at
+// exit gains nothing, and it turns the caches Mesa keeps into leaks in the eyes of sanitizer builds.
+std::thread gDriverLoader;
+bool gDriverRequested = false;
+
+void setAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// The window's size in screen units: the configured one, or 9:16 at 85 % of the display height.
+void plannedWindowSize(const GlWindow::Config& config, int& w, int& h) {
+    w = config.width, h = config.height;
+    if (w > 0 && h > 0) return;
+    SDL_Rect usable{0, 0, 1280, 720};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    h = std::max(480, static_cast<int>(std::lround(usable.h * 0.85)));
+    w = static_cast<int>(std::lround(h * 9.0 / 16.0));
+}
+
+} // namespace
+
+bool GlWindow::prepare(const Config& config) {
+    if (gDriverRequested) return true;
     if (config.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // Touches and mouse stay apart: each reaches the stage once.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -48,29 +82,34 @@ bool GlWindow::open(const Config& config) {
         _noDisplay = true;
         return false;
     }
-    // Keep the GL library loaded for the life of the process: unloading the driver at exit gains
-    // nothing, and it turns the caches Mesa keeps into leaks in the eyes of sanitizer builds.
-    static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)pinned;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // Nothing else touches SDL's video state until open() has waited for this thread.
+    gDriverRequested = true;
+    gDriverLoader = std::thread([] {
+        SDL_GL_LoadLibrary(nullptr);
+        setAttributes();
+    });
+    return true;
+}
 
-    int w = config.width, h = config.height;
-    if (w <= 0 || h <= 0) {
-        // A portrait window that fits the screen: 9:16 at 85 % of the display height.
-        SDL_Rect usable{0, 0, 1280, 720};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-        h = std::max(480, static_cast<int>(std::lround(usable.h * 0.85)));
-        w = static_cast<int>(std::lround(h * 9.0 / 16.0));
-    }
+Size GlWindow::plannedDrawableSize(const Config& config) const {
+    int w = 0, h = 0;
+    plannedWindowSize(config, w, h);
+    // Where the desktop scales windows, the display mode counts pixels and the bounds screen units.
+    float scale = 1;
+    SDL_Rect bounds{};
+    SDL_DisplayMode mode{};
+    if (!config.headless && SDL_GetDisplayBounds(0, &bounds) == 0 &&
+        SDL_GetDesktopDisplayMode(0, &mode) == 0 && bounds.w > 0 && mode.w > bounds.w)
+        scale = static_cast<float>(mode.w) / static_cast<float>(bounds.w);
+    return {std::floor(static_cast<float>(w) * scale), std::floor(static_cast<float>(h) * scale)};
+}
+
+bool GlWindow::open(const Config& config) {
+    if (!prepare(config)) return false;
+    if (gDriverLoader.joinable()) gDriverLoader.join();
+    setAttributes();
+    int w = 0, h = 0;
+    plannedWindowSize(config, w, h);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!config.headless) flags |= SDL_WINDOW_RESIZABLE;
     _window =
@@ -117,6 +156,8 @@ void GlWindow::close() {
     _context = nullptr;
     if (_window) SDL_DestroyWindow(_window);
     _window = nullptr;
+    // A window prepared but never opened: the driver's loading ends before anything else happens.
+    if (gDriverLoader.joinable()) gDriverLoader.join();
     // SDL video stays up with the pinned GL library until the process ends.
 }
 

@@ -33,8 +33,14 @@ public:
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;
 
-    // Initialises SDL video and opens the window; false (logged) on failure. Without --headless a
-    // run with no display fails too, without a log line: see noDisplay().
+    // Starts SDL video and begins loading the GL driver on a thread of its own (the slow part of
+    // opening a window), so that other work can go on meanwhile; false (logged) on failure. Without
+    // --headless a run with no display fails too, without a log line: see noDisplay(). open() does
+    // this when it has not been done.
+    bool prepare(const Config& config);
+    // The drawable size, in pixels, that open() will give the window (after prepare()).
+    Size plannedDrawableSize(const Config& config) const;
+    // Opens the window once the GL driver is loaded; false (logged) on failure, as for prepare().
     bool open(const Config& config);
     // True after open() failed because a window was asked for and there is no display to show it.
     bool noDisplay() const { return _noDisplay; }

@@ -10,12 +10,14 @@
 #include "engine/core/Stage.h"
 #include "engine/core/Texture.h"
 #include "engine/platform/CommandLine.h"
+#include "engine/platform/DeferredAudioEngine.h"
 #include "engine/platform/GameServices.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Script.h"
 #include "engine/platform/StateReport.h"
 #include "engine/platform/sdl/DataFolder.h"
 #include "engine/platform/sdl/GlWindow.h"
+#include "engine/platform/sdl/ProcessMemory.h"
 #include "engine/platform/sdl/SdlAudioEngine.h"
 #include "engine/platform/sdl/SdlHost.h"
 #include "engine/platform/sdl/SdlInput.h"
@@ -129,6 +131,8 @@ public:
 
 private:
     bool setUp();
+    // Opens the window and the renderer, once the game has launched.
+    bool openWindow();
     void tearDown();
     bool tick(); // one frame of game time; false when the run should end
     void draw();
@@ -139,18 +143,20 @@ private:
     Application& _app;
     std::string _program;
     int _keyListener = 0;
+    GlWindow::Config _windowConfig;
     GlWindow _window;
     std::unique_ptr<Renderer> _renderer;
     std::unique_ptr<ScriptPlayer> _player;
     DrawList _list;
     uint64_t _frame = 0;
     bool _quit = false;
+    bool _shown = false;
     Size _fixedFrame;  // the whole requested area; the frame may be a portrait part of it
     Size _launchFrame; // the frame the game was laid out for
 };
 
 bool Runner::setUp() {
-    GlWindow::Config wc;
+    GlWindow::Config& wc = _windowConfig;
     wc.headless = _opt.headless;
     if (_opt.headless) {
         // Frames are drawn into offscreen targets; the window's own surface stays tiny.
@@ -162,9 +168,9 @@ bool Runner::setUp() {
         wc.iconFile = findWindowIcon(files().resourceRoot(), wc.appId);
         if (wc.iconFile.empty()) log(LogLevel::Info, "No window icon for %s", wc.appId.c_str());
     }
-    if (!_window.open(wc)) return false;
+    // The GL driver loads while the game launches; the window opens after (openWindow).
+    if (!_window.prepare(wc)) return false;
     _renderer = std::make_unique<Renderer>();
-    if (!_renderer->init()) return false;
 
     if (_opt.width > 0)
         _fixedFrame = {static_cast<float>(_opt.width), static_cast<float>(_opt.height)};
@@ -180,10 +186,8 @@ bool Runner::setUp() {
         p.setAudio(std::make_unique<NullAudioEngine>());
     } else {
         p.setHost(std::make_unique<SdlHost>());
-        if (auto audio = SdlAudioEngine::open())
-            p.setAudio(std::move(audio));
-        else
-            p.setAudio(std::make_unique<NullAudioEngine>());
+        // The sound device opens meanwhile: the first frame does not wait for it.
+        p.setAudio(std::make_unique<DeferredAudioEngine>([] { return SdlAudioEngine::open(); }));
     }
     p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
     p.setWorker(std::make_unique<ThreadWorker>(_opt.headless));
@@ -191,6 +195,7 @@ bool Runner::setUp() {
     p.setServicesOptions(_opt.server, _opt.playerName);
 
     Stage& st = stage();
+    // A title set while the window is not open yet is given to it when it opens.
     st.onViewTitle = [this](const std::string& title) { _window.setTitle(title); };
     // F11 belongs to the window, whether it comes from the keyboard or from a script.
     if (!_opt.headless) {
@@ -208,8 +213,18 @@ bool Runner::setUp() {
     return true;
 }
 
+bool Runner::openWindow() {
+    if (!_window.open(_windowConfig) || !_renderer->init()) return false;
+    if (!stage().viewTitle().empty()) _window.setTitle(stage().viewTitle());
+    syncFrameSize();
+    return true;
+}
+
 void Runner::syncFrameSize() {
-    Size area = _fixedFrame.width > 0 ? _fixedFrame : _window.drawableSize();
+    // Before the window opens, the size it will have.
+    Size area = _fixedFrame.width > 0 ? _fixedFrame
+                : _window.isOpen()    ? _window.drawableSize()
+                                      : _window.plannedDrawableSize(_windowConfig);
     if (area.width < 1 || area.height < 1) return;
     Size frame = portraitFrame(area);
     // The game lays its screens out once, at launch. Later sizes keep that shape and change only how
@@ -275,6 +290,10 @@ void Runner::draw() {
     _renderer->beginFrame(p.x, p.y, p.w, p.h, {0, 0, 0, 255});
     _renderer->draw(_list, st.visibleRect());
     _window.swap();
+    _renderer->uploadAhead();
+    // Benchmarks time the launch by this line.
+    if (!_shown) log(LogLevel::Debug, "First frame on screen");
+    _shown = true;
 }
 
 int Runner::run(std::vector<ScriptEvent> script) {
@@ -300,6 +319,10 @@ int Runner::run(std::vector<ScriptEvent> script) {
     }
     if (!stage().launch()) log(LogLevel::Warning, "The application reported a failed launch");
     _launchFrame = stage().frameSize();
+    if (!openWindow()) {
+        tearDown();
+        return 1;
+    }
 
     SdlInput input([this](Vec2 wp) {
         Size win = _window.windowSize(), drawable = _window.drawableSize();
@@ -369,6 +392,7 @@ int Runner::run(std::vector<ScriptEvent> script) {
 } // namespace
 
 int runMain(int argc, char** argv, Application& app) {
+    configureProcessMemory();
     std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "slidetown";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string error;

@@ -377,6 +377,7 @@ void Runner::draw() {
         _firstFrameDrawn = true;
         slidetown_first_frame();
     }
+    _renderer->uploadAhead();
 }
 
 void Runner::frame() {

@@ -1,0 +1,296 @@
+// The game as a player starts it, in a window: launch to the first swap, and peak memory over a full
+// game, each beside the empty program (empty_window, built with the benchmarks) in the same run, at
+// 1080 × 1920 and 1440 × 2560. The full game is played first in this process by the searching bot, headless
+// and undrawn, which gives the script the window replays (the same seed makes it the same game) and the
+// pictures of its busiest frame, which the empty program then draws. Needs a display: run it under
+// xvfb-run (see bench/README.md).
+#include "BenchSupport.h"
+
+#include "CityData.h"
+#include "GameManager.h"
+#include "PopupButtonNode.h"
+
+#include "engine/core/Label.h"
+#include "engine/core/Sprite.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using namespace bench;
+
+constexpr double kTarget = 1.15;
+
+// A picture of a frame: the file it comes from, or (for text) only its size.
+struct Shown {
+    std::string file;
+    int w = 0, h = 0;
+};
+
+// The distinct pictures a frame shows: sprites and labels whose branch is visible and not transparent.
+void collectShown(eng::Node* node, unsigned opacity, std::map<const eng::Texture*, Shown>& out) {
+    if (!node->isVisible()) return;
+    opacity = opacity * node->opacity() / 255;
+    if (opacity == 0) return;
+    if (auto* sprite = dynamic_cast<eng::Sprite*>(node); sprite && sprite->texture()) {
+        const eng::Texture& t = *sprite->texture();
+        out[&t] = {t.key(), t.pixelWidth(), t.pixelHeight()};
+    } else if (auto* label = dynamic_cast<eng::Label*>(node); label && label->texture()) {
+        const eng::Texture& t = *label->texture();
+        out[&t] = {"", t.pixelWidth(), t.pixelHeight()};
+    }
+    for (eng::Node* child : node->children())
+        collectShown(child, opacity, out);
+}
+
+struct Run {
+    double firstSwapMs = -1; // from spawn to the line logged after the first swap
+    double peakRssMb = 0;
+    int exitCode = -1;
+};
+
+// Starts a program with SLIDETOWN_LOG=debug, times its "First frame on screen" line and takes its peak
+// resident set from the kernel when it has ended.
+Run spawnAndMeasure(const std::vector<std::string>& args) {
+    Run run;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "SLIDETOWN_LOG=", 14) != 0) env.emplace_back(*e);
+    env.emplace_back("SLIDETOWN_LOG=debug");
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    auto t0 = Clock::now();
+    int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (err != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(err));
+        close(pipeFds[0]);
+        return run;
+    }
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(pipeFds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buf, static_cast<size_t>(n));
+        if (run.firstSwapMs < 0 && pending.find("First frame on screen") != std::string::npos)
+            run.firstSwapMs = msSince(t0);
+        // Only the tail can hold a line not yet complete.
+        if (pending.size() > 8192) pending.erase(0, pending.size() - 256);
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid) {
+        run.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return run;
+}
+
+double median(std::vector<double> v) {
+    return percentile(std::move(v), 50);
+}
+
+struct FullGame {
+    std::string script;
+    std::vector<Shown> busiest;
+    double busiestMpx = 0;
+    uint64_t busiestFrame = 0;
+    int moves = 0, highest = 0, best = 0;
+    bool ended = false;
+};
+
+// The full game in this process: the searching bot plays the basic city to its end, closes the result
+// screen and waits on the menu; every frame's pictures are looked at, none drawn.
+FullGame playFullGame(const std::string& dumpFile) {
+    FullGame out;
+    Game game;
+    if (!game.openContext()) return out;
+    game.setUpServices();
+    game.launch();
+    Player player(Player::Style::Searching, CityData::CITYTYPE_BASIC, PopupButtonNode::BUTTON_CLOSE_ICON);
+    bool backOnMenu = false;
+    uint64_t menuSince = 0;
+    while (game.frames() < 60 * 60 * 30) {
+        player.act(game);
+        game.step();
+        std::map<const eng::Texture*, Shown> shown;
+        collectShown(eng::stage().scene(), 255, shown);
+        double px = 0;
+        for (auto& [tex, s] : shown)
+            px += static_cast<double>(s.w) * s.h;
+        if (px / 1e6 > out.busiestMpx) {
+            out.busiestMpx = px / 1e6;
+            out.busiestFrame = game.frames();
+            out.busiest.clear();
+            for (auto& [tex, s] : shown)
+                out.busiest.push_back(s);
+        }
+        if (BoardNode* b = game.board(); b && b->isGameEnded()) {
+            out.ended = true;
+            out.highest = b->getHighestMerged();
+        }
+        bool onMenu = GameManager::getInstance()->getState() == GAMESTATE_MAIN && out.ended;
+        if (onMenu && !backOnMenu) menuSince = game.frames();
+        backOnMenu = onMenu;
+        if (backOnMenu && game.frames() - menuSince > 120) break;
+    }
+    out.moves = player.moves();
+    out.best = eng::buildStateReport(game.frames(), game.now()).value("best", 0);
+    game.say("dump " + dumpFile);
+    game.steps(1);
+    game.say("quit");
+    out.script = game.script();
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int runs = 5;
+    std::string out = "bench_window_out";
+    std::vector<std::pair<int, int>> sizes{{1080, 1920}, {1440, 2560}};
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        int w = 0, h = 0;
+        if (a == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2) {
+            sizes = {{w, h}};
+            ++i;
+        } else if (a == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--size WxH] [--out DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "needs a display: xvfb-run -a -s \"-screen 0 1600x2700x24\" %s\n", argv[0]);
+        return 2;
+    }
+    printMachine();
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("slidetown_window_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_directories(out);
+    const std::string root = SLIDETOWN_BENCH_ROOT;
+    const std::string gameExe = root + "/slidetown", emptyExe = root + "/bench/empty_window";
+
+    FullGame full = playFullGame("@END@");
+    if (full.script.empty()) {
+        std::fprintf(stderr, "the full game could not be played\n");
+        return 1;
+    }
+    std::string list;
+    for (const Shown& s : full.busiest)
+        list += s.file.empty() ? std::to_string(s.w) + "x" + std::to_string(s.h) + "\n" : s.file + "\n";
+    const std::string pictures = out + "/pictures.txt";
+    eng::files().writeFileAtomic(pictures, list);
+    std::printf(
+        "full game (played here first): %d swipes, highest merge %d, ended %s; its busiest frame %llu "
+        "shows %zu pictures, %.2f Mpx; script and pictures in %s\n",
+        full.moves, full.highest, full.ended ? "yes" : "no",
+        static_cast<unsigned long long>(full.busiestFrame), full.busiest.size(), full.busiestMpx,
+        out.c_str());
+
+    auto sizeName = [](std::pair<int, int> s) {
+        return std::to_string(s.first) + "x" + std::to_string(s.second);
+    };
+    auto gameArgs = [&](const std::string& size, const std::string& data) {
+        return std::vector<std::string>{
+            gameExe, "--size", size, "--seed", "1", "--lang", "en", "--data-dir", (dir / data).string()};
+    };
+    // Launch: both programs in turn, each time with a fresh data directory for the game; one run at
+    // a time, so that they time the same machine.
+    for (auto wh : sizes) {
+        std::string size = sizeName(wh);
+        std::vector<double> emptyMs, gameMs;
+        for (int i = 0; i < runs; ++i) {
+            emptyMs.push_back(spawnAndMeasure({emptyExe, "--size", size, "--frames", "10"}).firstSwapMs);
+            auto args = gameArgs(size, "launch_" + size + "_" + std::to_string(i));
+            args.insert(args.end(), {"--frames", "10"});
+            gameMs.push_back(spawnAndMeasure(args).firstSwapMs);
+        }
+        double e = median(emptyMs), g = median(gameMs);
+        std::printf("%s launch to first swap ms (median of %d): game %.1f, empty program %.1f; ratio %.2f "
+                    "(target %.2f)\n",
+                    size.c_str(), runs, g, e, g / e, kTarget);
+    }
+
+    // Memory: the full game replayed from launch to its return to the menu, and the empty program
+    // drawing the pictures of its busiest frame, at every size at once (memory does not mind sharing
+    // the machine; the game's time is its own, so the replay stays the same game).
+    struct MemoryRuns {
+        std::string size, end;
+        Run empty, played;
+    };
+    std::vector<MemoryRuns> memory;
+    for (auto wh : sizes) {
+        MemoryRuns m{sizeName(wh), (dir / ("end_" + sizeName(wh) + ".json")).string(), {}, {}};
+        std::string script = full.script;
+        script.replace(script.find("@END@"), 5, m.end);
+        eng::files().writeFileAtomic(out + "/full_game_" + m.size + ".txt", script);
+        memory.push_back(std::move(m));
+    }
+    std::vector<std::thread> running;
+    for (MemoryRuns& m : memory) {
+        running.emplace_back([&] {
+            m.empty =
+                spawnAndMeasure({emptyExe, "--size", m.size, "--frames", "120", "--pictures", pictures});
+        });
+        running.emplace_back([&] {
+            auto args = gameArgs(m.size, "full_" + m.size);
+            args.insert(args.end(), {"--script", out + "/full_game_" + m.size + ".txt"});
+            m.played = spawnAndMeasure(args);
+        });
+    }
+    for (std::thread& t : running)
+        t.join();
+    int failures = 0;
+    for (const MemoryRuns& m : memory) {
+        std::string same = "no end report";
+        if (auto text = eng::files().readFile(m.end)) {
+            auto end = nlohmann::json::parse(*text, nullptr, false);
+            int best = end.is_object() ? end.value("best", -1) : -1;
+            same = best == full.best ? "same game" : "a different game (best " + std::to_string(best) + ")";
+        }
+        failures += m.played.exitCode != 0;
+        std::printf("%s peak RSS MB: full game %.1f (exit %d, %s), empty program drawing its busiest frame "
+                    "%.1f; ratio %.2f (target %.2f)\n",
+                    m.size.c_str(), m.played.peakRssMb, m.played.exitCode, same.c_str(), m.empty.peakRssMb,
+                    m.played.peakRssMb / m.empty.peakRssMb, kTarget);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return failures ? 1 : 0;
+}

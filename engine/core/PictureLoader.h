@@ -1,0 +1,99 @@
+// Pictures are made ready ahead of the frame that first draws them. Loading a picture (TextureCache)
+// reads its file and queues the data here; worker threads decode it and, for a picture that goes
+// into an atlas page, cut off its transparent margins and add the gutter. Between frames update()
+// takes in what is ready — into its page, or as the pixels of a texture of its own — and the renderer
+// sends it to the GPU a little at a time while the frames go on, so the frame that first shows a
+// picture has nothing left to do for it. A picture drawn before its turn is decoded at once (or its
+// worker waited for). Without threads (a browser build without them) update() decodes on the frame
+// thread, a few pictures a frame. Depends on Texture, TextureAtlas and Image; the worker touches only
+// its job, never a texture.
+#pragma once
+
+#include "engine/core/Texture.h"
+#include "engine/core/TextureAtlas.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace eng {
+
+// One picture's decoding, shared by its texture and the worker that decodes it. The worker reads
+// `data` and writes the results; the loader's lock guards `state`.
+struct PictureJob {
+    enum class State { Queued, Decoding, Done };
+    std::string key, data;
+    int width = 0, height = 0;             // as the file has it
+    int storedWidth = 0, storedHeight = 0; // as it is kept
+    bool forPage = false;
+    State state = State::Queued;
+    std::atomic<bool> abandoned{false}; // the texture is gone: nothing to decode for
+    bool ok = false;
+    std::string reason; // the log line of a failure, written on the frame thread
+    Image image;        // a picture of its own
+    PagePixels pagePixels;
+};
+
+class PictureLoader {
+public:
+    PictureLoader();
+    ~PictureLoader();
+    PictureLoader(const PictureLoader&) = delete;
+    PictureLoader& operator=(const PictureLoader&) = delete;
+
+    // A texture of `size` whose `data` (PNG or JPEG) is queued for decoding and kept at `stored` (its
+    // size or less); `forPage` prepares it for an atlas page of its atlas group. Without data the
+    // texture is on its way (Texture::isArriving) until arrive().
+    std::shared_ptr<Texture> open(std::string key, ImageSize size, ImageSize stored, std::string data,
+                                  bool forPage, std::string group);
+    // The data of a texture that was on its way, queued as open() would have.
+    void arrive(Texture& texture, std::string data);
+    // Takes in the texture's decoded picture now, decoding it here or waiting for its worker when it
+    // is not ready yet; a packed picture goes to its group's page, or next to `near` without a group.
+    // `drawing` is the frame's list being built, if any (see TextureAtlas::adopt).
+    void finish(Texture& texture, Texture* near = nullptr, const DrawList* drawing = nullptr);
+    // Between frames: takes in the pictures the workers have finished, in the order they were loaded.
+    // Pages may grow now.
+    void update();
+    // Pictures queued or decoded and not taken in yet.
+    size_t pending() const;
+    // Pictures a frame drew before they were ready (decoded or waited for then), since the start.
+    long lateCount() const { return _late; }
+    // Textures of their own whose pixels wait for their first upload (the renderer sends them ahead).
+    std::vector<std::shared_ptr<Texture>> awaitingUpload();
+
+    // Pixels decoded in one update when there are no worker threads.
+    static constexpr long kPixelsPerUpdate = 1 << 20;
+
+    // Worker threads: 0 decodes in update() instead (a few pictures a frame). Waits for the work under
+    // way; queued work carries on with the new number.
+    void setThreads(int count);
+
+private:
+    void run();
+    void decode(PictureJob& job) const;
+    void takeIn(Texture& texture, PictureJob& job, Texture* near, const DrawList* drawing);
+    void stopThreads();
+
+    mutable std::mutex _mutex;
+    std::condition_variable _wake, _done;
+    std::deque<std::shared_ptr<PictureJob>> _queue; // waiting for a worker
+    std::vector<std::thread> _threads;
+    bool _stopping = false;
+    // Every texture with a job, in loading order, until its picture is taken in.
+    std::deque<std::weak_ptr<Texture>> _loading;
+    long _late = 0;
+    std::vector<std::weak_ptr<Texture>> _awaitingUpload;
+    // Drawn alone for a frame for want of room in their page, with what the page will take.
+    std::vector<std::pair<std::weak_ptr<Texture>, PagePixels>> _packLater;
+};
+
+PictureLoader& pictureLoader();
+
+} // namespace eng

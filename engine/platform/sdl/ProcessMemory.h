@@ -1,0 +1,20 @@
+// How the desktop process keeps its memory. Decoded pictures, atlas pieces and the GL driver's
+// textures are large and come and go in bursts; left to itself the C library keeps such blocks in
+// its heap once it has seen a few freed, where they stay as free space the process still holds. A
+// fixed threshold maps every large block on its own, so that it goes back to the system when freed.
+#pragma once
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace eng {
+
+// Called first thing by runMain, and by the benchmarks that run the game in their own process.
+inline void configureProcessMemory() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
+} // namespace eng

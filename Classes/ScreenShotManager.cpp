@@ -99,9 +99,10 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node, int game, const
         }
     }
 
-    // The picture is rendered now, as the city stands, and encoded off the frame thread.
-    std::optional<eng::Image> picture;
-    if (node && !name.empty()) picture = eng::platform().graphics().renderNode(*node, snapshotScale(*node));
+    // The picture is rendered now, as the city stands. Its encoding, its file and the re-ranking's
+    // file moves run off the frame thread; the list in memory changes once they are done.
+    std::optional<eng::Graphics::ReadBack> picture;
+    if (node && !name.empty()) picture = eng::platform().graphics().readBackNode(*node, snapshotScale(*node));
     if (!picture) {
         eng::warnf("Could not save new snapshot!");
         cleanSnapshotCache();
@@ -109,11 +110,37 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node, int game, const
     }
     eng::PngTexts texts;
     if (record) texts.emplace_back(kGameRecordKeyword, rules::toJson(*record).dump());
-    auto saved = std::make_shared<bool>(false);
-    eng::platform().worker().post([image = std::move(*picture), path = fullPath(name),
-                                   texts = std::move(texts),
-                                   saved] { *saved = eng::savePng(image, path, texts); },
-                                  [this, saved, name, score, game] { addRecord(*saved, name, score, game); });
+
+    // A game recorded before (cleared, then continued) keeps its one record, now with its final
+    // picture and score. Its old picture is overwritten when the ranking moves another into its slot.
+    auto added = RankData::create();
+    added->setScore(score);
+    added->setSnapShotPath(name);
+    std::vector<std::shared_ptr<RankData>> records = _records;
+    std::shared_ptr<RankData> previous = game != 0 && game == _lastGame ? _lastRecord.lock() : nullptr;
+    auto held = previous ? std::find(records.begin(), records.end(), previous) : records.end();
+    if (held != records.end())
+        *held = added;
+    else
+        records.push_back(added);
+    auto ranking = std::make_shared<const Ranking>(planRanking(std::move(records)));
+    // Empty while the picture could not be written: then nothing was moved.
+    auto outcome = std::make_shared<std::optional<RankingOutcome>>();
+    eng::platform().worker().post(
+        [this, picture = std::move(*picture), path = fullPath(name), texts = std::move(texts), ranking,
+         outcome]() mutable {
+            if (eng::savePng(std::move(picture).finish(), path, texts)) *outcome = writeRanking(*ranking);
+        },
+        [this, ranking, outcome, added, game] {
+            if (*outcome) {
+                _lastGame = game;
+                _lastRecord = added;
+                applyRanking(*ranking, **outcome);
+            } else {
+                eng::warnf("Could not save new snapshot!");
+            }
+            cleanSnapshotCache();
+        });
 }
 
 // The snapshot has the frame's pixels per design unit, as the player saw the city, within a size
@@ -124,29 +151,6 @@ float ScreenShotManager::snapshotScale(const eng::Node& node) {
     float side = std::max(size.width, size.height);
     if (side > 0) scale = std::min(scale, kMaxSnapshotSide / side);
     return scale;
-}
-
-void ScreenShotManager::addRecord(bool saved, const std::string& name, int score, int game) {
-    if (!saved) {
-        eng::warnf("Could not save new snapshot!");
-        cleanSnapshotCache();
-        return;
-    }
-    // A game recorded before (cleared, then continued) keeps its one record, now with its final
-    // picture and score. Its old picture is overwritten when the ranking moves another into its slot.
-    std::shared_ptr<RankData> record = game != 0 && game == _lastGame ? _lastRecord.lock() : nullptr;
-    if (record && std::find(_records.begin(), _records.end(), record) == _records.end()) record = nullptr;
-    if (!record) {
-        record = RankData::create();
-        record->setRank(static_cast<int>(_records.size()) + 1);
-        _records.push_back(record);
-    }
-    record->setScore(score);
-    record->setSnapShotPath(name);
-    _lastGame = game;
-    _lastRecord = record;
-    sortSavedData();
-    cleanSnapshotCache();
 }
 
 int ScreenShotManager::getCount() const {
@@ -225,56 +229,71 @@ void ScreenShotManager::updateSavedData() {
 // first, and again when all pictures are staged, so that a start after a crash at any step finishes
 // the moves instead of losing the records whose pictures were left under staged names.
 void ScreenShotManager::sortSavedData() {
+    Ranking ranking = planRanking(_records);
+    applyRanking(ranking, writeRanking(ranking));
+}
+
+ScreenShotManager::Ranking
+ScreenShotManager::planRanking(std::vector<std::shared_ptr<RankData>> records) const {
+    Ranking r;
+    r.recording = isRecording();
     // Staged names follow the records' places before sorting; slots follow the sorted order.
-    std::vector<std::shared_ptr<RankData>> before = _records;
-    std::stable_sort(_records.begin(), _records.end(), sortByScore);
-    std::vector<RankMove> moves;
-    bool inPlace = true;
+    r.order = std::move(records);
+    std::vector<std::shared_ptr<RankData>> before = r.order;
+    std::stable_sort(r.order.begin(), r.order.end(), sortByScore);
     for (size_t i = 0; i < before.size(); ++i) {
         size_t place =
-            static_cast<size_t>(std::find(_records.begin(), _records.end(), before[i]) - _records.begin());
+            static_cast<size_t>(std::find(r.order.begin(), r.order.end(), before[i]) - r.order.begin());
         int slot = place < static_cast<size_t>(kMaxRecords) ? static_cast<int>(place) + 1 : 0;
-        moves.push_back({before[i]->getSnapShotPath(), getTempFileName(static_cast<int>(i) + 1), slot,
-                         before[i]->getScore()});
-        inPlace = inPlace && slot != 0 && moves.back().from == getSaveFileName(slot);
+        r.moves.push_back({before[i]->getSnapShotPath(), getTempFileName(static_cast<int>(i) + 1), slot,
+                           before[i]->getScore()});
+        r.inPlace = r.inPlace && slot != 0 && r.moves.back().from == getSaveFileName(slot);
     }
     // Past the gallery's capacity the lowest scores drop out; their pictures go with the journal.
-    while (static_cast<int>(_records.size()) > kMaxRecords)
-        _records.pop_back();
-    int kept = static_cast<int>(_records.size());
-    for (int n = 1; n <= kept; ++n)
-        _records[static_cast<size_t>(n - 1)]->setRank(n);
+    if (r.order.size() > static_cast<size_t>(kMaxRecords)) r.order.resize(kMaxRecords);
+    for (const auto& record : r.order) {
+        r.scores.push_back(record->getScore());
+        r.staged.push_back(getTempFileName(
+            static_cast<int>(std::find(before.begin(), before.end(), record) - before.begin()) + 1));
+    }
+    return r;
+}
 
+// Only files and settings: on the worker it runs beside the frame thread.
+ScreenShotManager::RankingOutcome ScreenShotManager::writeRanking(const Ranking& r) const {
+    RankingOutcome out;
     // Nothing on disk may change (saving is off, or a step failed before): the list stays in memory.
-    if (!isRecording()) return;
+    if (!r.recording) return out;
+    const int kept = static_cast<int>(r.scores.size());
+    const auto& moves = r.moves;
 
-    if (inPlace) {
+    if (r.inPlace) {
         // Every picture already lies in its slot: only keys may be missing, and they are written at once.
         eng::SettingsStore::Changes keys;
         for (int n = 1; n <= kept; ++n) {
-            int score = _records[static_cast<size_t>(n - 1)]->getScore();
+            int score = r.scores[static_cast<size_t>(n - 1)];
             if (getSavedScore(n) != score) keys.emplace_back(scoreKey(n), score);
         }
-        if (!clearTail(kept, std::move(keys))) stopRecording("Could not write the gallery's scores");
-        return;
+        if (!clearTail(kept, std::move(keys))) out.stop = "Could not write the gallery's scores";
+        return out;
     }
 
     // A picture whose current name is another one's staged name could be overwritten: leave the files.
     for (const auto& a : moves)
         for (const auto& b : moves)
             if (&a != &b && (a.from == b.staged || a.from == b.from || a.staged == b.staged)) {
-                stopRecording("Gallery files clash (" + a.from + ")");
-                return;
+                out.stop = "Gallery files clash (" + a.from + ")";
+                return out;
             }
     // Anything under a staged name now is a leftover; the journal must not mistake it for a picture.
     for (const auto& m : moves)
         if (m.from != m.staged && isExistThumbFile(m.staged) && !removeThumbFile(m.staged)) {
-            stopRecording("Could not clear the gallery's staging names");
-            return;
+            out.stop = "Could not clear the gallery's staging names";
+            return out;
         }
     if (!writeJournal("stage", moves)) {
-        stopRecording("Could not write the gallery journal");
-        return;
+        out.stop = "Could not write the gallery journal";
+        return out;
     }
 
     size_t staged = 0;
@@ -286,21 +305,29 @@ void ScreenShotManager::sortSavedData() {
     }
     if (staged < moves.size() || !writeJournal("commit", moves)) {
         // Without every picture staged, moving any into a slot could overwrite one still waiting there.
-        stopRecording("Could not stage the gallery pictures");
+        out.stop = "Could not stage the gallery pictures";
         unstageMoves(moves, staged);
-        return;
+        return out;
     }
 
     bool committed = commitMoves(moves);
     // The journal stays for the next start to finish; a new ranking now would write over it.
-    if (!committed) stopRecording("Could not finish moving the gallery pictures");
+    if (!committed) out.stop = "Could not finish moving the gallery pictures";
     for (int n = 1; n <= kept; ++n) {
-        const auto& record = _records[static_cast<size_t>(n - 1)];
         std::string slotName = getSaveFileName(n);
-        std::string stagedName = getTempFileName(
-            static_cast<int>(std::find(before.begin(), before.end(), record) - before.begin()) + 1);
-        record->setSnapShotPath(committed || isExistThumbFile(slotName) ? slotName : stagedName);
+        out.paths.push_back(committed || isExistThumbFile(slotName) ? slotName
+                                                                    : r.staged[static_cast<size_t>(n - 1)]);
     }
+    return out;
+}
+
+void ScreenShotManager::applyRanking(const Ranking& r, const RankingOutcome& outcome) {
+    _records = r.order;
+    for (size_t i = 0; i < _records.size(); ++i) {
+        _records[i]->setRank(static_cast<int>(i) + 1);
+        if (i < outcome.paths.size()) _records[i]->setSnapShotPath(outcome.paths[i]);
+    }
+    if (!outcome.stop.empty()) stopRecording(outcome.stop);
 }
 
 bool ScreenShotManager::writeJournal(const char* phase, const std::vector<RankMove>& moves) const {

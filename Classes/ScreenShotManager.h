@@ -21,8 +21,9 @@ public:
 
     void initManager();
     void refreshSavedData();
-    // Records a finished game: renders the node to a snapshot and, once the picture is written,
-    // re-ranks the gallery. `game` names the game (0: none); a later call for the same game replaces
+    // Records a finished game: renders the node to a snapshot now; the picture's file and the
+    // re-ranking of the gallery follow on the platform's worker, and the records change when they
+    // are done. `game` names the game (0: none); a later call for the same game replaces
     // its record instead of adding another. The game's record, when given, is kept inside the
     // snapshot file, so it follows the picture through every re-ranking.
     void updateRecord(int score, eng::Node* node, int game = 0, const rules::GameRecord* record = nullptr);
@@ -72,9 +73,28 @@ private:
         int score = 0;
     };
 
+    // A re-ranking as the frame thread plans it: the records in their new order and the moves of
+    // their pictures, in plain values, so that its file work can run on the worker.
+    struct Ranking {
+        std::vector<std::shared_ptr<RankData>> order; // best first, at most the gallery's capacity
+        std::vector<RankMove> moves;
+        std::vector<int> scores;         // per kept slot
+        std::vector<std::string> staged; // per kept slot: the name its picture waits under
+        bool inPlace = true;
+        bool recording = true;
+    };
+    // What the file work left: why recording stops (empty: it goes on), and, once the pictures were
+    // moved, where each kept slot's picture lies.
+    struct RankingOutcome {
+        std::string stop;
+        std::vector<std::string> paths;
+    };
+
     static float snapshotScale(const eng::Node& node);
-    // Adds (or, for the last recorded game, updates) the record of a written picture and re-ranks.
-    void addRecord(bool saved, const std::string& name, int score, int game);
+    Ranking planRanking(std::vector<std::shared_ptr<RankData>> records) const;
+    // Touches files and settings only, never the list in memory.
+    RankingOutcome writeRanking(const Ranking& ranking) const;
+    void applyRanking(const Ranking& ranking, const RankingOutcome& outcome);
     void stopRecording(const std::string& why);
     // True when a record other than `except` has that snapshot path.
     bool isHeldByRecord(const std::string& name, const RankData* except) const;

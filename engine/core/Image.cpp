@@ -208,6 +208,25 @@ Image downscale(const ImageView& src, int w, int h) {
     return out;
 }
 
+Image finishReadBack(Image gl) {
+    Image img = Image::blank(gl.width, gl.height);
+    const int w = gl.width, h = gl.height;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = &gl.pixels[static_cast<size_t>(h - 1 - y) * w * 4];
+        uint8_t* dst = img.at(0, y);
+        for (int x = 0; x < w * 4; x += 4) {
+            unsigned a = src[x + 3];
+            for (int c = 0; c < 3; ++c)
+                dst[x + c] = a == 0 ? 0
+                             : a == 255
+                                 ? src[x + c]
+                                 : static_cast<uint8_t>(std::min(255u, (src[x + c] * 255u + a / 2) / a));
+            dst[x + 3] = static_cast<uint8_t>(a);
+        }
+    }
+    return img;
+}
+
 std::string encodePng(const Image& image, int compressionLevel) {
     if (image.empty()) return {};
     // The level is one of stb's globals; pictures may be encoded on a worker thread too.

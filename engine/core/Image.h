@@ -57,6 +57,8 @@ bool decodeImageInto(const std::string& data, const std::string& what,
 // The picture at w × h pixels (smaller than it is): each new pixel averages the area it covers, in
 // premultiplied alpha so that transparent pixels lend no colour to their neighbours.
 Image downscale(const ImageView& src, int w, int h);
+// GL's read-back (rows bottom up, premultiplied alpha) as a picture: rows top down, straight alpha.
+Image finishReadBack(Image gl);
 // Encodes as PNG; empty on failure. Level 1–9 trades size against speed.
 std::string encodePng(const Image& image, int compressionLevel = 6);
 

@@ -10,6 +10,16 @@ bool Graphics::saveNodeAsPng(Node& node, const std::string& path, float scale) {
     return img && savePng(*img, path);
 }
 
+std::optional<Graphics::ReadBack> Graphics::readBackNode(Node& node, float scale) {
+    auto img = renderNode(node, scale);
+    if (!img) return std::nullopt;
+    return ReadBack{std::move(*img)};
+}
+
+Image Graphics::ReadBack::finish() && {
+    return raw ? finishReadBack(std::move(image)) : std::move(image);
+}
+
 std::optional<Image> NullGraphics::renderNode(Node&, float) {
     log(LogLevel::Warning, "Cannot render a node to a picture without a GL context");
     return std::nullopt;

@@ -21,6 +21,15 @@ public:
     // The node and its children in the node's parent space, cropped to what they draw, at `scale`
     // pixels per design unit; straight alpha, transparent where nothing was drawn.
     virtual std::optional<Image> renderNode(Node& node, float scale) = 0;
+    // A picture as read back from the GPU, GL's bottom-up rows and premultiplied alpha while `raw`:
+    // finish() turns it into renderNode's picture without GL, so a worker thread can run it.
+    struct ReadBack {
+        Image image;
+        bool raw = false;
+        Image finish() &&;
+    };
+    // renderNode with the conversion left for later.
+    virtual std::optional<ReadBack> readBackNode(Node& node, float scale);
     // renderNode and then a PNG file with alpha; true when the file was written.
     bool saveNodeAsPng(Node& node, const std::string& path, float scale = 1.0f);
 };

@@ -110,6 +110,7 @@ bool FileSettingsStore::save() {
 }
 
 bool FileSettingsStore::apply(const Changes& changes) {
+    std::lock_guard lock(_mutex);
     load();
     bool changed = false;
     for (const auto& [key, value] : changes) {
@@ -124,6 +125,7 @@ bool FileSettingsStore::apply(const Changes& changes) {
 }
 
 bool FileSettingsStore::lost(const std::string& key) {
+    std::lock_guard lock(_mutex);
     load();
     if (_allLost || _dropped.count(key)) return true;
     auto it = _data.find(key);
@@ -131,6 +133,7 @@ bool FileSettingsStore::lost(const std::string& key) {
 }
 
 int FileSettingsStore::getInt(const std::string& key, int def) {
+    std::lock_guard lock(_mutex);
     load();
     auto it = _data.find(key);
     if (it == _data.end()) return def;
@@ -140,12 +143,14 @@ int FileSettingsStore::getInt(const std::string& key, int def) {
 }
 
 bool FileSettingsStore::setInt(const std::string& key, int value) {
+    std::lock_guard lock(_mutex);
     load();
     _data[key] = value;
     return save();
 }
 
 bool FileSettingsStore::getBool(const std::string& key, bool def) {
+    std::lock_guard lock(_mutex);
     load();
     auto it = _data.find(key);
     if (it == _data.end()) return def;
@@ -155,29 +160,34 @@ bool FileSettingsStore::getBool(const std::string& key, bool def) {
 }
 
 bool FileSettingsStore::setBool(const std::string& key, bool value) {
+    std::lock_guard lock(_mutex);
     load();
     _data[key] = value;
     return save();
 }
 
 std::string FileSettingsStore::getString(const std::string& key, const std::string& def) {
+    std::lock_guard lock(_mutex);
     load();
     auto it = _data.find(key);
     return it != _data.end() && it->is_string() ? it->get<std::string>() : def;
 }
 
 bool FileSettingsStore::setString(const std::string& key, const std::string& value) {
+    std::lock_guard lock(_mutex);
     load();
     _data[key] = value;
     return save();
 }
 
 bool FileSettingsStore::contains(const std::string& key) {
+    std::lock_guard lock(_mutex);
     load();
     return _data.contains(key);
 }
 
 bool FileSettingsStore::remove(const std::string& key) {
+    std::lock_guard lock(_mutex);
     load();
     if (_data.erase(key) == 0) return true;
     return save();

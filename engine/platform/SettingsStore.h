@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,7 +64,10 @@ public:
 
     const std::string& path() const { return _path; }
     // Forgets the memory copy; the next access reads the file again.
-    void reload() { _loaded = false; }
+    void reload() {
+        std::lock_guard lock(_mutex);
+        _loaded = false;
+    }
 
     // Values deeper than this refuse the whole file; the store itself writes only depth 1.
     static constexpr int kMaxDepth = 8;
@@ -74,6 +78,9 @@ private:
     bool save();
 
     std::string _path;
+    // The gallery's worker writes its scores while the frame thread reads and writes the rest; each
+    // call, its file write included, runs alone.
+    std::mutex _mutex;
     // Plain entries of kinds we do not understand are kept as they are, so they survive a rewrite.
     nlohmann::json _data = nlohmann::json::object();
     bool _loaded = false;

@@ -365,7 +365,7 @@ size_t Renderer::textureBytes() {
 }
 
 std::optional<Image> Renderer::renderToImage(const DrawList& list, const Rect& view, float scale,
-                                             Color4B clear) {
+                                             Color4B clear, bool raw) {
     if (!_program) {
         log(LogLevel::Error, "Renderer is not initialised");
         return std::nullopt;
@@ -401,23 +401,9 @@ std::optional<Image> Renderer::renderToImage(const DrawList& list, const Rect& v
         draw(list, view);
         _stats = saved;
         Image img = Image::blank(w, h);
-        std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        // GL's first row is the bottom one; the image's is the top. Undo the premultiplication.
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* src = &rows[static_cast<size_t>(h - 1 - y) * w * 4];
-            uint8_t* dst = img.at(0, y);
-            for (int x = 0; x < w * 4; x += 4) {
-                unsigned a = src[x + 3];
-                for (int c = 0; c < 3; ++c)
-                    dst[x + c] = a == 0 ? 0
-                                 : a == 255
-                                     ? src[x + c]
-                                     : static_cast<uint8_t>(std::min(255u, (src[x + c] * 255u + a / 2) / a));
-                dst[x + 3] = static_cast<uint8_t>(a);
-            }
-        }
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+        if (!raw) img = finishReadBack(std::move(img));
         result = std::move(img);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
@@ -427,7 +413,7 @@ std::optional<Image> Renderer::renderToImage(const DrawList& list, const Rect& v
     return result;
 }
 
-std::optional<Image> Renderer::renderNode(Node& node, float scale) {
+std::optional<Image> Renderer::renderNode(Node& node, float scale, bool raw) {
     DrawList list;
     node.visit(list, Affine{}, 255);
     if (list.size() == 0 || scale <= 0) {
@@ -443,7 +429,7 @@ std::optional<Image> Renderer::renderNode(Node& node, float scale) {
     // Snap the box to whole pixels so edges are not resampled.
     x0 = std::floor(x0 * scale) / scale, y0 = std::floor(y0 * scale) / scale;
     x1 = std::ceil(x1 * scale) / scale, y1 = std::ceil(y1 * scale) / scale;
-    return renderToImage(list, {x0, y0, x1 - x0, y1 - y0}, scale);
+    return renderToImage(list, {x0, y0, x1 - x0, y1 - y0}, scale, {0, 0, 0, 0}, raw);
 }
 
 } // namespace eng

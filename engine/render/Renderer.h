@@ -61,11 +61,11 @@ public:
 
     // Renders the list's `view` rectangle into an image of (view size × scale) pixels: straight alpha,
     // rows top to bottom, `clear` where nothing was drawn. nullopt (logged) when the target cannot be
-    // made.
+    // made. With `raw`, the pixels stay as GL reads them (see finishReadBack).
     std::optional<Image> renderToImage(const DrawList& list, const Rect& view, float scale,
-                                       Color4B clear = {0, 0, 0, 0});
+                                       Color4B clear = {0, 0, 0, 0}, bool raw = false);
     // The node and its subtree in its parent's space, cropped to the box of what it draws.
-    std::optional<Image> renderNode(Node& node, float scale);
+    std::optional<Image> renderNode(Node& node, float scale, bool raw = false);
 
     // The largest side of a texture or offscreen target.
     int maxTextureSize() const { return _maxTextureSize; }

@@ -12,6 +12,11 @@ public:
     std::optional<Image> renderNode(Node& node, float scale) override {
         return _renderer.renderNode(node, scale);
     }
+    std::optional<ReadBack> readBackNode(Node& node, float scale) override {
+        auto img = _renderer.renderNode(node, scale, true);
+        if (!img) return std::nullopt;
+        return ReadBack{std::move(*img), true};
+    }
 
 private:
     Renderer& _renderer;

@@ -52,6 +52,10 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
+// Targets of real play: every frame's CPU side (before the swap or glFinish) and its draw calls.
+constexpr double kFrameBudgetMs = 8;
+constexpr double kDrawCallBudget = 12;
+
 inline double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }

@@ -31,9 +31,6 @@ namespace {
 
 using namespace bench;
 
-constexpr double kFrameBudgetMs = 8;
-constexpr double kDrawCallBudget = 12;
-
 double processCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);

@@ -1,6 +1,7 @@
 // The game as a player starts it, in a window: launch to the first swap, and peak memory over a full
-// game, each beside the empty program (empty_window, built with the benchmarks) in the same run, at
-// 1080 × 1920 and 1440 × 2560. The full game is played first in this process by the searching bot, headless
+// game, each beside the empty program (empty_window, built with the benchmarks) in the same run, and
+// the full game's draw calls and slowest frame as the game counts them, at 1080 × 1920 and
+// 1440 × 2560. The full game is played first in this process by the searching bot, headless
 // and undrawn, which gives the script the window replays (the same seed makes it the same game) and the
 // pictures of its busiest frame, which the empty program then draws. Needs a display: run it under
 // xvfb-run (see bench/README.md).
@@ -22,7 +23,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 
 extern char** environ;
 
@@ -58,10 +58,14 @@ struct Run {
     double firstSwapMs = -1; // from spawn to the line logged after the first swap
     double peakRssMb = 0;
     int exitCode = -1;
+    // The game's own account of its frames, logged as it ends.
+    unsigned long long framesDrawn = 0, mostCallsFrame = 0, slowestFrame = 0;
+    double callsMean = 0, slowestCpuMs = 0, firstCpuMs = 0;
+    int mostCalls = 0;
 };
 
-// Starts a program with SLIDETOWN_LOG=debug, times its "First frame on screen" line and takes its peak
-// resident set from the kernel when it has ended.
+// Starts a program with SLIDETOWN_LOG=debug, times its "First frame on screen" line, reads its "Frames
+// drawn" line and takes its peak resident set from the kernel when it has ended.
 Run spawnAndMeasure(const std::vector<std::string>& args) {
     Run run;
     int pipeFds[2];
@@ -99,10 +103,17 @@ Run spawnAndMeasure(const std::vector<std::string>& args) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         pending.append(buf, static_cast<size_t>(n));
-        if (run.firstSwapMs < 0 && pending.find("First frame on screen") != std::string::npos)
-            run.firstSwapMs = msSince(t0);
-        // Only the tail can hold a line not yet complete.
-        if (pending.size() > 8192) pending.erase(0, pending.size() - 256);
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            std::string line = pending.substr(0, end);
+            if (run.firstSwapMs < 0 && line.find("First frame on screen") != std::string::npos)
+                run.firstSwapMs = msSince(t0);
+            if (size_t at = line.find("Frames drawn "); at != std::string::npos)
+                std::sscanf(line.c_str() + at,
+                            "Frames drawn %llu: draw calls mean %lf, max %d (frame %llu); slowest cpu %lf ms "
+                            "(frame %llu), the first %lf ms",
+                            &run.framesDrawn, &run.callsMean, &run.mostCalls, &run.mostCallsFrame,
+                            &run.slowestCpuMs, &run.slowestFrame, &run.firstCpuMs);
+        }
     }
     close(pipeFds[0]);
     int status = 0;
@@ -139,7 +150,8 @@ FullGame playFullGame(const std::string& dumpFile) {
     bool backOnMenu = false;
     uint64_t menuSince = 0;
     while (game.frames() < 60 * 60 * 30) {
-        player.act(game);
+        // Back on the menu after the game, the player starts no other.
+        if (!backOnMenu) player.act(game);
         game.step();
         std::map<const eng::Texture*, Shown> shown;
         collectShown(eng::stage().scene(), 255, shown);
@@ -153,7 +165,9 @@ FullGame playFullGame(const std::string& dumpFile) {
             for (auto& [tex, s] : shown)
                 out.busiest.push_back(s);
         }
-        if (BoardNode* b = game.board(); b && b->isGameEnded()) {
+        // The menu's board counts as ended too: only a board in play or at its end is the game's.
+        bool inGame = GameManager::getInstance()->getState() != GAMESTATE_MAIN;
+        if (BoardNode* b = game.board(); inGame && b && b->isGameEnded()) {
             out.ended = true;
             out.highest = b->getHighestMerged();
         }
@@ -247,9 +261,8 @@ int main(int argc, char** argv) {
                     size.c_str(), runs, g, e, g / e, kTarget);
     }
 
-    // Memory: the full game replayed from launch to its return to the menu, and the empty program
-    // drawing the pictures of its busiest frame, at every size at once (memory does not mind sharing
-    // the machine; the game's time is its own, so the replay stays the same game).
+    // The full game replayed from launch to its return to the menu (its script goes by game time, so it
+    // stays the same game), with the empty program drawing the pictures of its busiest frame beside it.
     struct MemoryRuns {
         std::string size, end;
         Run empty, played;
@@ -262,20 +275,13 @@ int main(int argc, char** argv) {
         eng::files().writeFileAtomic(out + "/full_game_" + m.size + ".txt", script);
         memory.push_back(std::move(m));
     }
-    std::vector<std::thread> running;
+    // One program at a time, so that the game's frame times are its own.
     for (MemoryRuns& m : memory) {
-        running.emplace_back([&] {
-            m.empty =
-                spawnAndMeasure({emptyExe, "--size", m.size, "--frames", "120", "--pictures", pictures});
-        });
-        running.emplace_back([&] {
-            auto args = gameArgs(m.size, "full_" + m.size);
-            args.insert(args.end(), {"--script", out + "/full_game_" + m.size + ".txt"});
-            m.played = spawnAndMeasure(args);
-        });
+        m.empty = spawnAndMeasure({emptyExe, "--size", m.size, "--frames", "120", "--pictures", pictures});
+        auto args = gameArgs(m.size, "full_" + m.size);
+        args.insert(args.end(), {"--script", out + "/full_game_" + m.size + ".txt"});
+        m.played = spawnAndMeasure(args);
     }
-    for (std::thread& t : running)
-        t.join();
     int failures = 0;
     for (const MemoryRuns& m : memory) {
         std::string same = "no end report";
@@ -289,6 +295,17 @@ int main(int argc, char** argv) {
                     "%.1f; ratio %.2f (target %.2f)\n",
                     m.size.c_str(), m.played.peakRssMb, m.played.exitCode, same.c_str(), m.empty.peakRssMb,
                     m.played.peakRssMb / m.empty.peakRssMb, kTarget);
+        const Run& g = m.played;
+        std::printf(
+            "%s full game in the window, %llu frames drawn: draw calls mean %.1f, max %d (frame %llu); "
+            "max / target %.2f (target %d)\n",
+            m.size.c_str(), g.framesDrawn, g.callsMean, g.mostCalls, g.mostCallsFrame,
+            g.mostCalls / kDrawCallBudget, static_cast<int>(kDrawCallBudget));
+        std::printf(
+            "%s full game in the window: slowest frame cpu %.2f ms (frame %llu; the first frame %.2f ms, "
+            "timed with the launch); slowest / target %.2f (target %.0f ms)\n",
+            m.size.c_str(), g.slowestCpuMs, g.slowestFrame, g.firstCpuMs, g.slowestCpuMs / kFrameBudgetMs,
+            kFrameBudgetMs);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

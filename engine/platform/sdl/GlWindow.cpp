@@ -87,6 +87,8 @@ bool GlWindow::prepare(const Config& config) {
     gDriverLoader = std::thread([] {
         SDL_GL_LoadLibrary(nullptr);
         setAttributes();
+        // SDL keeps its error text per thread; a thread it did not start frees it itself.
+        SDL_TLSCleanup();
     });
     return true;
 }

@@ -151,6 +151,16 @@ private:
     uint64_t _frame = 0;
     bool _quit = false;
     bool _shown = false;
+    // What the window's frames cost, logged at the end for the benchmarks: the CPU side is the steps,
+    // the draw list, the draw and the uploads ahead, everything but the swap.
+    struct FrameStats {
+        uint64_t drawn = 0, callsTotal = 0;
+        int mostCalls = 0;
+        uint64_t mostCallsFrame = 0;
+        double firstCpuMs = 0, slowestCpuMs = 0;
+        uint64_t slowestFrame = 0;
+    } _stats;
+    Uint64 _frameStart = 0;
     Size _fixedFrame;  // the whole requested area; the frame may be a portrait part of it
     Size _launchFrame; // the frame the game was laid out for
 };
@@ -187,7 +197,12 @@ bool Runner::setUp() {
     } else {
         p.setHost(std::make_unique<SdlHost>());
         // The sound device opens meanwhile: the first frame does not wait for it.
-        p.setAudio(std::make_unique<DeferredAudioEngine>([] { return SdlAudioEngine::open(); }));
+        p.setAudio(std::make_unique<DeferredAudioEngine>([] {
+            auto audio = SdlAudioEngine::open();
+            // SDL keeps its error text per thread; a thread it did not start frees it itself.
+            SDL_TLSCleanup();
+            return audio;
+        }));
     }
     p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
     p.setWorker(std::make_unique<ThreadWorker>(_opt.headless));
@@ -289,11 +304,25 @@ void Runner::draw() {
     // The clear covers the whole drawable, so letterbox bands are black too.
     _renderer->beginFrame(p.x, p.y, p.w, p.h, {0, 0, 0, 255});
     _renderer->draw(_list, st.visibleRect());
+    int calls = _renderer->stats().drawCalls;
+    Uint64 beforeSwap = SDL_GetPerformanceCounter();
     _window.swap();
+    Uint64 afterSwap = SDL_GetPerformanceCounter();
     _renderer->uploadAhead();
     // Benchmarks time the launch by this line.
     if (!_shown) log(LogLevel::Debug, "First frame on screen");
     _shown = true;
+
+    double cpuMs =
+        static_cast<double>((beforeSwap - _frameStart) + (SDL_GetPerformanceCounter() - afterSwap)) * 1000.0 /
+        static_cast<double>(SDL_GetPerformanceFrequency());
+    ++_stats.drawn;
+    _stats.callsTotal += static_cast<uint64_t>(calls);
+    if (calls > _stats.mostCalls) _stats.mostCalls = calls, _stats.mostCallsFrame = _frame;
+    // The first frame carries the launch's own work (every picture of the menu sent): part of the launch.
+    if (_stats.drawn == 1) _stats.firstCpuMs = cpuMs;
+    if (_stats.drawn > 1 && cpuMs > _stats.slowestCpuMs)
+        _stats.slowestCpuMs = cpuMs, _stats.slowestFrame = _frame;
 }
 
 int Runner::run(std::vector<ScriptEvent> script) {
@@ -369,6 +398,7 @@ int Runner::run(std::vector<ScriptEvent> script) {
             // Fixed steps; after a long stall (debugger, suspend) drop the backlog rather than race.
             if (pending > 0.25) pending = kFrameTime;
             int steps = 0;
+            _frameStart = SDL_GetPerformanceCounter();
             while (running && pending >= kFrameTime) {
                 pending -= kFrameTime;
                 running = tick();
@@ -380,6 +410,14 @@ int Runner::run(std::vector<ScriptEvent> script) {
         }
     }
 
+    if (_stats.drawn > 0)
+        log(LogLevel::Debug,
+            "Frames drawn %llu: draw calls mean %.1f, max %d (frame %llu); slowest cpu %.2f ms (frame "
+            "%llu), the first %.2f ms",
+            static_cast<unsigned long long>(_stats.drawn),
+            static_cast<double>(_stats.callsTotal) / static_cast<double>(_stats.drawn), _stats.mostCalls,
+            static_cast<unsigned long long>(_stats.mostCallsFrame), _stats.slowestCpuMs,
+            static_cast<unsigned long long>(_stats.slowestFrame), _stats.firstCpuMs);
     // Window closed, SIGTERM or SIGINT (SDL turns them into a quit), the script's end or quit: the
     // game may still save; tearDown then waits for the worker's writes.
     stage().terminate();

@@ -84,7 +84,8 @@ void FileSettingsStore::load() {
             it = file.value.erase(it);
             continue;
         }
-        if (!it->is_boolean() && !fitsInt(*it)) odd.push_back(it.key());
+        // Texts are the store's own entries too (the score server's player): no warning for them.
+        if (!it->is_boolean() && !fitsInt(*it) && !it->is_string()) odd.push_back(it.key());
         ++it;
     }
     _data = std::move(file.value);
@@ -96,7 +97,8 @@ void FileSettingsStore::load() {
             nested.size(), someNames(nested).c_str(), _path.c_str());
     }
     if (!odd.empty())
-        log(LogLevel::Warning, "Settings file %s: ignoring %zu entries that are not integers or flags (%s)",
+        log(LogLevel::Warning,
+            "Settings file %s: ignoring %zu entries that are not integers, flags or texts (%s)",
             _path.c_str(), odd.size(), someNames(odd).c_str());
 }
 

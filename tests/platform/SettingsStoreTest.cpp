@@ -135,8 +135,10 @@ TEST(SettingsStoreTest, NestedEntriesAreDroppedAndReported) {
               nlohmann::json::parse(R"({"TREE_SEEDS": 6, "OPTION_MUSIC": false})"));
 }
 
-// Entries the store cannot give (wrong kind or range) read as lost, so that what is kept elsewhere
-// under their keys is not taken for orphaned; absent and usable ones are not lost.
+// Entries the store cannot give as numbers (wrong kind or range) read as lost, so that what is kept
+// elsewhere under their keys is not taken for orphaned; absent and usable ones are not lost. A text
+// is lost as a number but is no odd entry: the store writes texts itself, and reading them back must
+// not warn on every start.
 TEST(SettingsStoreTest, WrongKindsAndRangesAreLostKeys) {
     test::ScratchDir dir;
     std::string path = dir.file("settings.json");
@@ -147,8 +149,9 @@ TEST(SettingsStoreTest, WrongKindsAndRangesAreLostKeys) {
         EXPECT_TRUE(s.lost(key)) << key;
     for (const char* key : {"e", "f", "absent"})
         EXPECT_FALSE(s.lost(key)) << key;
-    EXPECT_TRUE(log.contains("ignoring 4 entries that are not integers or flags (a, b, c, d)"))
+    EXPECT_TRUE(log.contains("ignoring 3 entries that are not integers, flags or texts (b, c, d)"))
         << testing::PrintToString(log.lines);
+    EXPECT_EQ(s.getString("a", ""), "300");
 }
 
 // Files whose reads fail as a file the player cannot read would (EACCES; root reads anything).

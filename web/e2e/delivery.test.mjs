@@ -2,7 +2,7 @@
 // before the first frame; pictures that come later show once they are here; after the first visit
 // every sound plays offline; a sound that cannot be had is skipped and the music goes on.
 import assert from 'node:assert/strict';
-import {readFileSync, statSync, writeFileSync} from 'node:fs';
+import {existsSync, readFileSync, statSync, writeFileSync} from 'node:fs';
 import {request} from 'node:http';
 import {join} from 'node:path';
 import {describe, test} from 'node:test';
@@ -47,6 +47,11 @@ describe('delivery to a phone', {concurrency: false}, () => {
         const build = await p.page.evaluate(() => window.slidetown.build);
         const program = ['slidetown.js', 'slidetown.wasm'].map((n) => bodies.find((s) => s.path === '/' + build[n]));
         assert.ok(program.every((s) => s && s.encoding === 'br'), 'the program came brotli-compressed');
+        assert.deepEqual(bodies.filter((s) => !s.encoding && existsSync(join(site, s.path) + '.br')).map((s) => s.path), [],
+                         'every file with a compressed copy came compressed');
+        const sounds = new Set(Object.entries(build).filter(([n]) => n.startsWith('res/sounds/')).map(([, u]) => '/' + u));
+        assert.deepEqual(served.filter((s) => s.at <= firstAt && sounds.has(s.path)).map((s) => s.path), [],
+                         'no sound before the first frame');
         const figures = {
             beforeFirstFrame: before, firstVisit: total, filesUncompressed: plain, requests: served.length,
             program: program.reduce((n, s) => n + s.bytes, 0), picturesBeforeFirstFrame: bodies

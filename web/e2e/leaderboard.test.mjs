@@ -3,25 +3,18 @@
 // player's row and show a hostile name as plain text; a page of the game's origin may post games
 // (CORS), another origin may not. Needs the dev build (./test builds it); DEV_BUILD overrides where.
 import assert from 'node:assert/strict';
-import {execFileSync, spawn} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
-import {dirname, join, resolve} from 'node:path';
+import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
-import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const dev = resolve(process.env.DEV_BUILD || join(here, '../../build/dev'));
-const outDir = resolve(process.env.E2E_OUT || join(here, '../../build/web/e2e'));
-const kMenuScreen = 2;
-const kStartButton = 100;
+import {devBuild as dev, kMenuScreen, kStartButton, outDir, startScoreServer} from './support.mjs';
 
 let work, scoreServer, scoreUrl, pageServer, pageOrigin, browser;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A basic game played by the real game until the board is stuck; its record from the state dump.
 function playedRecord(seed) {
@@ -58,7 +51,6 @@ async function post(player, name, game) {
 }
 
 before(async () => {
-    assert.ok(existsSync(join(dev, 'slidetown-server')), `no ${dev}/slidetown-server: build the dev preset first`);
     mkdirSync(outDir, {recursive: true});
     work = mkdtempSync(join(tmpdir(), 'slidetown-leaderboard-'));
     // A page of "the game's origin", from which the browser posts.
@@ -68,13 +60,8 @@ before(async () => {
     });
     await new Promise((r) => pageServer.listen(0, '127.0.0.1', r));
     pageOrigin = `http://127.0.0.1:${pageServer.address().port}`;
-    const portFile = join(work, 'port');
-    scoreServer = spawn(join(dev, 'slidetown-server'),
-                        ['--listen', '127.0.0.1:0', '--port-file', portFile, '--db', 'sqlite:' + join(work, 'scores.db'),
-                         '--allow-origin', pageOrigin],
-                        {stdio: 'ignore'});
-    for (let i = 0; i < 200 && !existsSync(portFile); ++i) await sleep(50);
-    scoreUrl = `http://127.0.0.1:${readFileSync(portFile, 'utf8').trim()}`;
+    scoreServer = await startScoreServer(work, {allowOrigin: pageOrigin});
+    scoreUrl = scoreServer.url;
     browser = await chromium.launch({
         executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
         headless: true,
@@ -84,7 +71,7 @@ before(async () => {
 
 after(async () => {
     if (browser) await browser.close();
-    if (scoreServer) scoreServer.kill('SIGTERM');
+    if (scoreServer) await scoreServer.stop();
     if (pageServer) pageServer.close();
     if (work) rmSync(work, {recursive: true, force: true});
 });

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import {before, describe, test} from 'node:test';
 
-import {testRig, firstFrame, menuButtons, open, shot, startGame, state, swipeUntil, toPage,
+import {testRig, firstFrame, menuButtons, open, shot, startGame, state, stored, swipeUntil, toPage,
         until} from './support.mjs';
 
 const kLeaderboardButton = 5;
@@ -41,31 +41,6 @@ async function reloadAtOnce(page, field, above) {
     await firstFrame(page);
     return JSON.parse(await seen());
 }
-
-// What IndexedDB holds for the data folder: the file names and the best score stored in settings.json.
-const stored = (page) => page.evaluate(() => new Promise((resolve, reject) => {
-    const req = indexedDB.open('/data');
-    req.onerror = () => reject(req.error);
-    req.onsuccess = () => {
-        const db = req.result;
-        const out = {files: [], best: null};
-        const tx = db.transaction('FILE_DATA', 'readonly');
-        const store = tx.objectStore('FILE_DATA');
-        store.openCursor().onsuccess = (e) => {
-            const c = e.target.result;
-            if (!c) return;
-            if (c.value.contents) out.files.push(c.key);
-            if (c.key === '/data/settings.json')
-                out.best = JSON.parse(new TextDecoder().decode(c.value.contents)).TREE_SEEDS;
-            c.continue();
-        };
-        tx.oncomplete = () => {
-            db.close();
-            out.files.sort();
-            resolve(out);
-        };
-    };
-}));
 
 // The page's visibility as the browser reports it when a tab goes to the background and back.
 const setHidden = (page, hidden) => page.evaluate((hidden) => {

@@ -1,12 +1,13 @@
 // What the browser tests share: the site server, Debian's chromium as a phone (390 × 844 at 3×,
 // touch) with a profile of its own, trusted touches through CDP, waiting with a record of what the
 // page showed on a timeout, and a watch on the console and the network that fails a test on any
-// error, warning or failed request.
+// error, warning or failed request; the score server, started for a test on loopback.
 import assert from 'node:assert/strict';
-import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {spawn} from 'node:child_process';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
-import {after, before} from 'node:test';
+import {after, afterEach, before} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
@@ -16,6 +17,8 @@ import {startServer} from '../serve.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 export const site = resolve(process.env.SITE || join(here, '../../build/web/site'));
 export const outDir = resolve(process.env.E2E_OUT || join(site, '../e2e'));
+// The dev build, for slidetown-server (./test builds it first).
+export const devBuild = resolve(process.env.DEV_BUILD || join(here, '../../build/dev'));
 export const kDesign = {width: 320, height: 480};
 export const kMenuScreen = 2;
 export const kStartButton = 100;
@@ -40,7 +43,9 @@ export async function serveSite() {
 }
 
 // What the tests of one file share: the site, served before them (`rig.site`), and the phones
-// launched through `rig.launch()`; after the file's tests every phone is closed, then the site.
+// launched through `rig.launch()`; after each test every phone must have stayed quiet (a test that
+// forgets to say so is checked all the same), and after the file's tests every phone is closed, then
+// the site.
 export function testRig() {
     const rig = {
         site: null,
@@ -53,6 +58,9 @@ export function testRig() {
     };
     before(async () => {
         rig.site = await serveSite();
+    });
+    afterEach(() => {
+        for (const p of rig.phones) p.assertQuiet();
     });
     after(async () => {
         for (const p of rig.phones) {
@@ -288,3 +296,53 @@ export async function swipeUntil(player, done, what, limit = 60) {
     }
     throw new Error('no swipe led to ' + what);
 }
+
+// slidetown-server on loopback over SQLite in `dir`, pages of `allowOrigin` allowed to post; `port`
+// 0 picks a free one. stop() ends it; start it again on the same port and database with
+// startScoreServer(dir, {allowOrigin, port: server.port}).
+export async function startScoreServer(dir, {allowOrigin, port = 0}) {
+    const server = join(devBuild, 'slidetown-server');
+    assert.ok(existsSync(server), `no ${server}: build the dev preset first`);
+    const portFile = join(dir, 'port');
+    rmSync(portFile, {force: true});
+    const args = ['--listen', `127.0.0.1:${port}`, '--port-file', portFile, '--db', 'sqlite:' + join(dir, 'scores.db')];
+    if (allowOrigin) args.push('--allow-origin', allowOrigin);
+    const child = spawn(server, args, {stdio: 'ignore'});
+    const exited = new Promise((ok) => child.once('exit', ok));
+    for (let i = 0; i < 200 && !existsSync(portFile); ++i) await new Promise((ok) => setTimeout(ok, 50));
+    assert.ok(existsSync(portFile), 'the score server started');
+    const at = Number(readFileSync(portFile, 'utf8').trim());
+    return {
+        port: at,
+        url: `http://127.0.0.1:${at}`,
+        async stop() {
+            child.kill('SIGTERM');
+            await exited;
+        },
+    };
+}
+
+// What IndexedDB holds for the data folder: the file names and the best score stored in settings.json.
+export const stored = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+    const req = indexedDB.open('/data');
+    req.onerror = () => reject(req.error);
+    req.onsuccess = () => {
+        const db = req.result;
+        const out = {files: [], best: null};
+        const tx = db.transaction('FILE_DATA', 'readonly');
+        const store = tx.objectStore('FILE_DATA');
+        store.openCursor().onsuccess = (e) => {
+            const c = e.target.result;
+            if (!c) return;
+            if (c.value.contents) out.files.push(c.key);
+            if (c.key === '/data/settings.json')
+                out.best = JSON.parse(new TextDecoder().decode(c.value.contents)).TREE_SEEDS;
+            c.continue();
+        };
+        tx.oncomplete = () => {
+            db.close();
+            out.files.sort();
+            resolve(out);
+        };
+    };
+}));

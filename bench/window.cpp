@@ -58,10 +58,11 @@ struct Run {
     double firstSwapMs = -1; // from spawn to the line logged after the first swap
     double peakRssMb = 0;
     int exitCode = -1;
-    // The game's own account of its frames, logged as it ends.
+    // The game's own account of its frames, logged as it ends (the five slowest as it lists them).
     unsigned long long framesDrawn = 0, mostCallsFrame = 0, slowestFrame = 0;
-    double callsMean = 0, slowestCpuMs = 0, firstCpuMs = 0;
+    double callsMean = 0, cpuP50 = 0, cpuP99 = 0, firstCpuMs = 0, slowestCpuMs = 0;
     int mostCalls = 0;
+    std::string slowest;
 };
 
 // Starts a program with SLIDETOWN_LOG=debug, times its "First frame on screen" line, reads its "Frames
@@ -107,12 +108,16 @@ Run spawnAndMeasure(const std::vector<std::string>& args) {
             std::string line = pending.substr(0, end);
             if (run.firstSwapMs < 0 && line.find("First frame on screen") != std::string::npos)
                 run.firstSwapMs = msSince(t0);
-            if (size_t at = line.find("Frames drawn "); at != std::string::npos)
-                std::sscanf(line.c_str() + at,
-                            "Frames drawn %llu: draw calls mean %lf, max %d (frame %llu); slowest cpu %lf ms "
-                            "(frame %llu), the first %lf ms",
-                            &run.framesDrawn, &run.callsMean, &run.mostCalls, &run.mostCallsFrame,
-                            &run.slowestCpuMs, &run.slowestFrame, &run.firstCpuMs);
+            if (size_t at = line.find("Frames drawn "); at != std::string::npos) {
+                std::sscanf(
+                    line.c_str() + at,
+                    "Frames drawn %llu: draw calls mean %lf, max %d (frame %llu); cpu ms p50 %lf, p99 %lf, "
+                    "the first %lf, slowest %lf (frame %llu)",
+                    &run.framesDrawn, &run.callsMean, &run.mostCalls, &run.mostCallsFrame, &run.cpuP50,
+                    &run.cpuP99, &run.firstCpuMs, &run.slowestCpuMs, &run.slowestFrame);
+                if (size_t s = line.find("slowest "); s != std::string::npos)
+                    run.slowest = line.substr(s + 8);
+            }
         }
     }
     close(pipeFds[0]);
@@ -302,10 +307,11 @@ int main(int argc, char** argv) {
             m.size.c_str(), g.framesDrawn, g.callsMean, g.mostCalls, g.mostCallsFrame,
             g.mostCalls / kDrawCallBudget, static_cast<int>(kDrawCallBudget));
         std::printf(
-            "%s full game in the window: slowest frame cpu %.2f ms (frame %llu; the first frame %.2f ms, "
-            "timed with the launch); slowest / target %.2f (target %.0f ms)\n",
-            m.size.c_str(), g.slowestCpuMs, g.slowestFrame, g.firstCpuMs, g.slowestCpuMs / kFrameBudgetMs,
-            kFrameBudgetMs);
+            "%s full game in the window: frame cpu ms p50 %.2f, p99 %.2f, slowest %.2f (frame %llu); slowest "
+            "/ target %.2f (target %.0f ms); the five slowest: %s; the first frame %.2f ms, timed with "
+            "the launch\n",
+            m.size.c_str(), g.cpuP50, g.cpuP99, g.slowestCpuMs, g.slowestFrame,
+            g.slowestCpuMs / kFrameBudgetMs, kFrameBudgetMs, g.slowest.c_str(), g.firstCpuMs);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -28,13 +28,18 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #ifndef SLIDETOWN_VERSION
 #define SLIDETOWN_VERSION "0"
@@ -138,6 +143,7 @@ private:
     void draw();
     bool screenshot(const std::string& file);
     void syncFrameSize();
+    void logFrameStats();
 
     const Options& _opt;
     Application& _app;
@@ -154,11 +160,10 @@ private:
     // What the window's frames cost, logged at the end for the benchmarks: the CPU side is the steps,
     // the draw list, the draw and the uploads ahead, everything but the swap.
     struct FrameStats {
-        uint64_t drawn = 0, callsTotal = 0;
+        uint64_t callsTotal = 0;
         int mostCalls = 0;
         uint64_t mostCallsFrame = 0;
-        double firstCpuMs = 0, slowestCpuMs = 0;
-        uint64_t slowestFrame = 0;
+        std::vector<std::pair<float, uint64_t>> cpuMs; // with the frame number, every drawn frame
     } _stats;
     Uint64 _frameStart = 0;
     Size _fixedFrame;  // the whole requested area; the frame may be a portrait part of it
@@ -316,13 +321,35 @@ void Runner::draw() {
     double cpuMs =
         static_cast<double>((beforeSwap - _frameStart) + (SDL_GetPerformanceCounter() - afterSwap)) * 1000.0 /
         static_cast<double>(SDL_GetPerformanceFrequency());
-    ++_stats.drawn;
     _stats.callsTotal += static_cast<uint64_t>(calls);
     if (calls > _stats.mostCalls) _stats.mostCalls = calls, _stats.mostCallsFrame = _frame;
+    _stats.cpuMs.emplace_back(static_cast<float>(cpuMs), _frame);
+}
+
+void Runner::logFrameStats() {
+    auto& all = _stats.cpuMs;
+    if (all.empty()) return;
     // The first frame carries the launch's own work (every picture of the menu sent): part of the launch.
-    if (_stats.drawn == 1) _stats.firstCpuMs = cpuMs;
-    if (_stats.drawn > 1 && cpuMs > _stats.slowestCpuMs)
-        _stats.slowestCpuMs = cpuMs, _stats.slowestFrame = _frame;
+    float first = all.front().first;
+    std::vector<std::pair<float, uint64_t>> rest(all.begin() + 1, all.end());
+    std::sort(rest.begin(), rest.end(), std::greater<>());
+    auto at = [&](double p) -> double {
+        return rest.empty() ? 0.0 : rest[static_cast<size_t>(p * (rest.size() - 1))].first;
+    };
+    std::string slowest;
+    for (size_t i = 0; i < std::min<size_t>(5, rest.size()); ++i) {
+        char one[64];
+        std::snprintf(one, sizeof one, "%s%.2f (frame %llu)", i ? ", " : "", rest[i].first,
+                      static_cast<unsigned long long>(rest[i].second));
+        slowest += one;
+    }
+    log(LogLevel::Debug,
+        "Frames drawn %zu: draw calls mean %.1f, max %d (frame %llu); cpu ms p50 %.2f, p99 %.2f, the first "
+        "%.2f, "
+        "slowest %s",
+        all.size(), static_cast<double>(_stats.callsTotal) / static_cast<double>(all.size()),
+        _stats.mostCalls, static_cast<unsigned long long>(_stats.mostCallsFrame), at(0.5), at(0.01), first,
+        slowest.c_str());
 }
 
 int Runner::run(std::vector<ScriptEvent> script) {
@@ -410,14 +437,7 @@ int Runner::run(std::vector<ScriptEvent> script) {
         }
     }
 
-    if (_stats.drawn > 0)
-        log(LogLevel::Debug,
-            "Frames drawn %llu: draw calls mean %.1f, max %d (frame %llu); slowest cpu %.2f ms (frame "
-            "%llu), the first %.2f ms",
-            static_cast<unsigned long long>(_stats.drawn),
-            static_cast<double>(_stats.callsTotal) / static_cast<double>(_stats.drawn), _stats.mostCalls,
-            static_cast<unsigned long long>(_stats.mostCallsFrame), _stats.slowestCpuMs,
-            static_cast<unsigned long long>(_stats.slowestFrame), _stats.firstCpuMs);
+    logFrameStats();
     // Window closed, SIGTERM or SIGINT (SDL turns them into a quit), the script's end or quit: the
     // game may still save; tearDown then waits for the worker's writes.
     stage().terminate();

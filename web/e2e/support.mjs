@@ -239,7 +239,16 @@ export async function menuButtons(page) {
     await until(page, async () => (await state(page)).screens.some((l) => l.type === kMenuScreen && l.display),
                 'the menu');
     await page.waitForTimeout(2500);
-    return (await state(page)).buttons.filter((b) => b.screen === kMenuScreen);
+    // A slow machine draws the opening in fewer frames than it has seconds: wait until two looks agree.
+    let last = null;
+    return until(page, async () => {
+        const buttons = (await state(page)).buttons.filter((b) => b.screen === kMenuScreen);
+        const key = JSON.stringify(buttons.map((b) => [b.id, b.box]));
+        if (buttons.length > 0 && key === last) return buttons;
+        last = key;
+        await page.waitForTimeout(400);
+        return false;
+    }, 'the menu buttons at rest');
 }
 
 // A page opened again resumes the game it left: goes back to the menu (back, and yes to leaving).

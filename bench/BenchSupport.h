@@ -275,8 +275,11 @@ public:
                                 : static_cast<int>(chooseMove(r["board"], BotKind::Random, _rng))]);
             ++_moves;
         } else if (result && _resultFrames > 60) {
-            // After a clear the game goes on; otherwise the chosen button.
-            if (!(front == 5 && tapButton(game, r, front, 3))) tapButton(game, r, front, _resultButton);
+            // After a clear the game goes on (its end is still to come); otherwise the chosen button.
+            if (front == 5 && tapButton(game, r, front, 3))
+                _resultSeen = false;
+            else
+                tapButton(game, r, front, _resultButton);
         } else if (state == 2 && front == 2 && _resultSeen) {
             // The result screen closed over the finished board: its home button leads to the menu.
             tapButton(game, r, 2, kHomeButton);

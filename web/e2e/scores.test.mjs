@@ -12,8 +12,10 @@ import {firstFrame, open, shot, startGame, startScoreServer, state, stored, test
 
 const rig = testRig();
 let work, server, phone;
-// Every game the page posted, as it went: {body, status}; status 0 is a request that got no answer.
+// Every game the page posted: {body, document, status}; `document` counts the page's loads, status is
+// null while on its way and 0 for a request that got no answer.
 const posts = [];
+let documents = 0;
 
 // The common bundle with `score_server` set in the services set-up, as whoever deploys the page sets
 // it before the build.
@@ -71,13 +73,20 @@ describe('the browser game and the score server', {concurrency: false}, () => {
             await route.fulfill({status: 200, contentType: 'application/octet-stream',
                                  body: withScoreServer(await original.body(), server.url)});
         });
+        const ours = (r) => r.method() === 'POST' && r.url().startsWith(server.url);
+        const entry = new Map();
+        phone.page.on('domcontentloaded', () => ++documents);
+        phone.context.on('request', (r) => {
+            if (!ours(r)) return;
+            entry.set(r, {body: r.postDataJSON(), document: documents, status: null});
+            posts.push(entry.get(r));
+        });
         phone.context.on('requestfinished', async (r) => {
-            if (r.method() !== 'POST' || !r.url().startsWith(server.url)) return;
-            const answer = await r.response();
-            posts.push({body: r.postDataJSON(), status: answer ? answer.status() : 0});
+            const answer = ours(r) && (await r.response());
+            if (entry.has(r)) entry.get(r).status = answer ? answer.status() : 0;
         });
         phone.context.on('requestfailed', (r) => {
-            if (r.method() === 'POST' && r.url().startsWith(server.url)) posts.push({body: r.postDataJSON(), status: 0});
+            if (entry.has(r)) entry.get(r).status = 0;
         });
     });
 
@@ -118,12 +127,12 @@ describe('the browser game and the score server', {concurrency: false}, () => {
 
         // The page starts again with the server still away: the outbox comes back from the browser's
         // storage and its game is tried again from there.
-        const tries = posts.length;
         await page.reload();
         await firstFrame(page);
-        await until(page, async () => posts.length > tries, 'a post from the reloaded page', 30000);
-        assert.equal(posts[tries].status, 0);
-        assert.deepEqual(posts[tries].body.game, end.board.record);
+        const reloaded = documents;
+        const retried = await until(page, async () => posts.find((p) => p.document === reloaded && p.status === 0),
+                                    'a post from the reloaded page', 30000);
+        assert.deepEqual(retried.body.game, end.board.record);
 
         server = await startScoreServer(work, {allowOrigin: rig.site.origin, port: server.port});
         const sent = await until(page, async () => posts.find((p) => p.status === 201), 'the game stored', 30000);
@@ -132,7 +141,7 @@ describe('the browser game and the score server', {concurrency: false}, () => {
         assert.deepEqual({rank: row && row.rank, score: row && row.score}, {rank: 1, score: end.score});
         await until(page, async () => (await outboxOf(page)).length === 0, 'an empty outbox');
         await page.waitForTimeout(1000);
-        assert.equal(posts.filter((p) => p.status !== 0).length, 1, 'sent once');
+        assert.deepEqual(posts.filter((p) => p.status !== 0).map((p) => p.status), [201], 'sent once');
         phone.assertQuiet();
     });
 });

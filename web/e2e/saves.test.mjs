@@ -3,10 +3,9 @@
 import assert from 'node:assert/strict';
 import {before, describe, test} from 'node:test';
 
-import {testRig, firstFrame, menuButtons, open, shot, startGame, state, stored, swipeUntil, toPage,
+import {testRig, firstFrame, kLeaderboardButton, menuButtons, open, shot, startGame, state, stored, swipeUntil, toPage,
         until} from './support.mjs';
 
-const kLeaderboardButton = 5;
 const rig = testRig();
 let phone;
 

@@ -1,6 +1,7 @@
 // The browser build and the score server: the game itself, played to its end in chromium, posts its
-// record with fetch and the server ranks it at the game's final score; a game that ends while the
-// server is down waits in the browser's storage, through a reload, and is sent once it is back.
+// record with fetch and the server ranks it at the game's final score, which the menu's trophy then
+// shows on the server's page; a game that ends while the server is down waits in the browser's
+// storage, through a reload, and is sent once it is back.
 // Needs the dev build's slidetown-server (./test builds it); DEV_BUILD overrides where.
 import assert from 'node:assert/strict';
 import {mkdtempSync, rmSync} from 'node:fs';
@@ -8,7 +9,8 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {firstFrame, open, shot, startGame, startScoreServer, state, stored, testRig, until} from './support.mjs';
+import {firstFrame, kLeaderboardButton, menuButtons, open, shot, startGame, startScoreServer, state, stored, testRig, toMenu,
+        toPage, until} from './support.mjs';
 
 const rig = testRig();
 let work, server, phone;
@@ -109,6 +111,19 @@ describe('the browser game and the score server', {concurrency: false}, () => {
         await until(phone.page, async () => (await outboxOf(phone.page)).length === 0, 'an empty outbox');
         assert.equal(posts.length, 1, 'the game was posted once');
         await shot(phone.page, 'scores-sent.png');
+
+        // The menu's trophy opens the server's page in a new tab, with the player's row marked.
+        await toMenu(phone.page);
+        const trophy = (await menuButtons(phone.page)).find((b) => b.id === kLeaderboardButton);
+        const at = await toPage(phone.page, trophy.tap);
+        const opened = phone.context.waitForEvent('page');
+        await phone.page.touchscreen.tap(at.x, at.y);
+        const board = await opened;
+        await board.waitForLoadState();
+        assert.equal(board.url(), `${server.url}/?player=${sent.body.player}`);
+        assert.equal(Number(await board.textContent('#town tr.you .score')), end.score);
+        await shot(board, 'scores-page.png');
+        await board.close();
         phone.assertQuiet();
     });
 

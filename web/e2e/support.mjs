@@ -24,6 +24,7 @@ export const kMenuScreen = 2;
 export const kStartButton = 100;
 export const kMessageBox = 13;
 export const kYesButton = 9;
+export const kLeaderboardButton = 5;
 export const kPhone = {width: 390, height: 844};
 
 // The site on 127.0.0.1; `served` lists every response it sent (path, status, bytes on the wire).

@@ -28,6 +28,8 @@ constexpr int kHighestSlot = 20;
 constexpr const char* kRankDirectory = "rank";
 // Longest side of a snapshot, in pixels.
 constexpr float kMaxSnapshotSide = 2048;
+// Rows of a snapshot encoded per step of its job.
+constexpr int kRowsPerStep = 16;
 // Larger snapshot files are not read for their game record.
 constexpr size_t kMaxSnapshotBytes = 16u << 20;
 
@@ -126,10 +128,13 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node, int game, const
     auto ranking = std::make_shared<const Ranking>(planRanking(std::move(records)));
     // Empty while the picture could not be written: then nothing was moved.
     auto outcome = std::make_shared<std::optional<RankingOutcome>>();
-    eng::platform().worker().post(
-        [this, picture = std::move(*picture), path = fullPath(name), texts = std::move(texts), ranking,
-         outcome]() mutable {
-            if (eng::savePng(std::move(picture).finish(), path, texts)) *outcome = writeRanking(*ranking);
+    // Encoded a band of rows per step, so that a frame without a thread for it only does a part.
+    auto png = std::make_shared<eng::PngEncoder>(std::move(picture->image), picture->raw);
+    eng::platform().worker().postSteps(
+        [this, png, path = fullPath(name), texts = std::move(texts), ranking, outcome] {
+            if (!png->step(kRowsPerStep)) return false;
+            if (eng::writePng(png->take(), path, texts)) *outcome = writeRanking(*ranking);
+            return true;
         },
         [this, ranking, outcome, added, game] {
             if (*outcome) {

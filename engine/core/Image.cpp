@@ -208,22 +208,27 @@ Image downscale(const ImageView& src, int w, int h) {
     return out;
 }
 
+namespace {
+
+// One row of GL's read-back with its alpha taken out of the colours.
+void straightRow(const uint8_t* src, uint8_t* dst, int width) {
+    for (int x = 0; x < width * 4; x += 4) {
+        unsigned a = src[x + 3];
+        for (int c = 0; c < 3; ++c)
+            dst[x + c] = a == 0     ? 0
+                         : a == 255 ? src[x + c]
+                                    : static_cast<uint8_t>(std::min(255u, (src[x + c] * 255u + a / 2) / a));
+        dst[x + 3] = static_cast<uint8_t>(a);
+    }
+}
+
+} // namespace
+
 Image finishReadBack(Image gl) {
     Image img = Image::blank(gl.width, gl.height);
-    const int w = gl.width, h = gl.height;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = &gl.pixels[static_cast<size_t>(h - 1 - y) * w * 4];
-        uint8_t* dst = img.at(0, y);
-        for (int x = 0; x < w * 4; x += 4) {
-            unsigned a = src[x + 3];
-            for (int c = 0; c < 3; ++c)
-                dst[x + c] = a == 0 ? 0
-                             : a == 255
-                                 ? src[x + c]
-                                 : static_cast<uint8_t>(std::min(255u, (src[x + c] * 255u + a / 2) / a));
-            dst[x + 3] = static_cast<uint8_t>(a);
-        }
-    }
+    for (int y = 0; y < gl.height; ++y)
+        straightRow(&gl.pixels[static_cast<size_t>(gl.height - 1 - y) * gl.width * 4], img.at(0, y),
+                    gl.width);
     return img;
 }
 
@@ -282,6 +287,217 @@ bool isPng(std::string_view png) {
 }
 
 } // namespace
+
+namespace {
+
+void appendChunk(std::string& out, const char* type, std::string_view data) {
+    std::string chunk = type;
+    chunk.append(data);
+    appendBigEndian(out, static_cast<uint32_t>(data.size()));
+    out += chunk;
+    appendBigEndian(out, crc32(chunk));
+}
+
+constexpr int kWindow = 32768;
+constexpr int kMaxMatch = 258;
+constexpr int kHashBits = 15;
+// How many earlier places with the same three bytes are tried for a match: speed against size.
+constexpr int kMaxChain = 24;
+
+constexpr int kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kDistanceBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                 33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int kDistanceExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                  6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+uint32_t reversed(uint32_t code, int length) {
+    uint32_t out = 0;
+    for (int i = 0; i < length; ++i)
+        out |= ((code >> i) & 1u) << (length - 1 - i);
+    return out;
+}
+
+int paeth(int a, int b, int c) {
+    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+} // namespace
+
+PngEncoder::PngEncoder(Image image, bool glReadBack) : _image(std::move(image)), _gl(glReadBack) {
+    if (_image.empty()) {
+        _done = true;
+        return;
+    }
+    const size_t stride = static_cast<size_t>(_image.width) * 4;
+    _data.reserve((stride + 1) * static_cast<size_t>(_image.height));
+    _current.resize(stride);
+    _last.assign(stride, 0);
+    _head.assign(size_t{1} << kHashBits, -1);
+    _prev.assign(kWindow, -1);
+    _out.assign(kPngSignature, kPngSignatureSize);
+    std::string header;
+    appendBigEndian(header, static_cast<uint32_t>(_image.width));
+    appendBigEndian(header, static_cast<uint32_t>(_image.height));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, deflate, adaptive filters, no interlace
+    appendChunk(_out, "IHDR", header);
+    _pending = "\x78\x01"; // zlib: deflate with a 32 KB window
+    putBits(1, 1);         // the last block...
+    putBits(1, 2);         // ...of fixed codes
+}
+
+bool PngEncoder::step(int rows) {
+    if (_done) return true;
+    const int end = std::min(_image.height, _row + std::max(1, rows));
+    for (; _row < end; ++_row)
+        filterRow(_row);
+    const bool last = _row == _image.height;
+    // Until the last row, stop short of the end so that every match can be as long as it may be.
+    compress(last ? _data.size() : _data.size() - std::min(_data.size(), size_t{kMaxMatch}));
+    if (!last) {
+        flushChunk();
+        return false;
+    }
+    putSymbol(256);
+    if (_bitCount > 0) putBits(0, 8 - _bitCount);
+    appendBigEndian(_pending, _adlerB << 16 | _adlerA);
+    flushChunk();
+    appendChunk(_out, "IEND", {});
+    _done = true;
+    _image = {};
+    _data = {}, _head = {}, _prev = {}, _current = {}, _last = {};
+    return true;
+}
+
+void PngEncoder::filterRow(int y) {
+    const int w = _image.width;
+    const size_t stride = static_cast<size_t>(w) * 4;
+    if (_gl)
+        straightRow(&_image.pixels[static_cast<size_t>(_image.height - 1 - y) * stride], _current.data(), w);
+    else
+        std::copy_n(_image.at(0, y), stride, _current.data());
+    const uint8_t* x = _current.data();
+    const uint8_t* up = _last.data();
+    auto filtered = [&](int type, size_t i) -> uint8_t {
+        int a = i >= 4 ? x[i - 4] : 0, b = up[i], c = i >= 4 ? up[i - 4] : 0;
+        switch (type) {
+        case 1:
+            return static_cast<uint8_t>(x[i] - a);
+        case 2:
+            return static_cast<uint8_t>(x[i] - b);
+        case 3:
+            return static_cast<uint8_t>(x[i] - ((a + b) >> 1));
+        case 4:
+            return static_cast<uint8_t>(x[i] - paeth(a, b, c));
+        default:
+            return x[i];
+        }
+    };
+    // The filter whose bytes lie closest to zero, as most encoders choose.
+    int best = 0;
+    long bestSum = -1;
+    for (int type = 0; type < 5; ++type) {
+        long sum = 0;
+        for (size_t i = 0; i < stride; ++i)
+            sum += std::abs(static_cast<int8_t>(filtered(type, i)));
+        if (bestSum < 0 || sum < bestSum) best = type, bestSum = sum;
+    }
+    const size_t start = _data.size();
+    _data.push_back(static_cast<uint8_t>(best));
+    for (size_t i = 0; i < stride; ++i)
+        _data.push_back(filtered(best, i));
+    std::swap(_current, _last);
+    // Adler-32 of what the deflate stream holds, its sums reduced well before they could overflow.
+    for (size_t i = start; i < _data.size(); ++i) {
+        _adlerA += _data[i];
+        _adlerB += _adlerA;
+        if ((i & 4095) == 4095) _adlerA %= 65521, _adlerB %= 65521;
+    }
+    _adlerA %= 65521, _adlerB %= 65521;
+}
+
+void PngEncoder::compress(size_t end) {
+    const uint8_t* d = _data.data();
+    const size_t n = _data.size();
+    while (_pos < end) {
+        int bestLength = 0, bestDistance = 0;
+        if (_pos + 3 <= n) {
+            uint32_t key =
+                (static_cast<uint32_t>(d[_pos]) << 16 | d[_pos + 1] << 8 | d[_pos + 2]) * 2654435761u;
+            size_t h = key >> (32 - kHashBits);
+            const int limit = static_cast<int>(std::min<size_t>(kMaxMatch, n - _pos));
+            int32_t candidate = _head[h];
+            for (int chain = 0; candidate >= 0 && chain < kMaxChain; ++chain) {
+                const size_t at = static_cast<size_t>(candidate);
+                if (_pos - at > static_cast<size_t>(kWindow)) break;
+                if (d[at + bestLength] == d[_pos + bestLength]) {
+                    int length = 0;
+                    while (length < limit && d[at + length] == d[_pos + length])
+                        ++length;
+                    if (length > bestLength) {
+                        bestLength = length, bestDistance = static_cast<int>(_pos - at);
+                        if (length == limit) break;
+                    }
+                }
+                candidate = _prev[at & (kWindow - 1)];
+            }
+            _prev[_pos & (kWindow - 1)] = _head[h];
+            _head[h] = static_cast<int32_t>(_pos);
+        }
+        if (bestLength >= 3) {
+            putMatch(bestLength, bestDistance);
+            _pos += static_cast<size_t>(bestLength);
+        } else {
+            putSymbol(d[_pos]);
+            ++_pos;
+        }
+    }
+}
+
+void PngEncoder::putBits(uint32_t bits, int count) {
+    _bits |= static_cast<uint64_t>(bits) << _bitCount;
+    _bitCount += count;
+    while (_bitCount >= 8) {
+        _pending.push_back(static_cast<char>(_bits & 0xff));
+        _bits >>= 8;
+        _bitCount -= 8;
+    }
+}
+
+// The fixed literal/length code.
+void PngEncoder::putSymbol(int s) {
+    if (s <= 143)
+        putBits(reversed(0x30u + s, 8), 8);
+    else if (s <= 255)
+        putBits(reversed(0x190u + (s - 144), 9), 9);
+    else if (s <= 279)
+        putBits(reversed(static_cast<uint32_t>(s - 256), 7), 7);
+    else
+        putBits(reversed(0xc0u + (s - 280), 8), 8);
+}
+
+void PngEncoder::putMatch(int length, int distance) {
+    int i = static_cast<int>(std::upper_bound(std::begin(kLengthBase), std::end(kLengthBase), length) -
+                             std::begin(kLengthBase)) -
+            1;
+    putSymbol(257 + i);
+    putBits(static_cast<uint32_t>(length - kLengthBase[i]), kLengthExtra[i]);
+    int j = static_cast<int>(std::upper_bound(std::begin(kDistanceBase), std::end(kDistanceBase), distance) -
+                             std::begin(kDistanceBase)) -
+            1;
+    putBits(reversed(static_cast<uint32_t>(j), 5), 5);
+    putBits(static_cast<uint32_t>(distance - kDistanceBase[j]), kDistanceExtra[j]);
+}
+
+void PngEncoder::flushChunk() {
+    if (_pending.empty()) return;
+    appendChunk(_out, "IDAT", _pending);
+    _pending.clear();
+}
 
 std::string addPngText(const std::string& png, const std::string& keyword, const std::string& text) {
     // The header chunk is always first and 13 bytes long: length, type, data, CRC.

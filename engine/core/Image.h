@@ -62,6 +62,44 @@ Image finishReadBack(Image gl);
 // Encodes as PNG; empty on failure. Level 1–9 trades size against speed.
 std::string encodePng(const Image& image, int compressionLevel = 6);
 
+// A PNG encoder that works a band of rows at a time, so that a picture too big to encode within one
+// frame can be encoded a piece per frame. Filtering as stb's encoder does, then one deflate block of
+// fixed codes; each step's bytes go out as an IDAT chunk of their own.
+class PngEncoder {
+public:
+    // With `glReadBack`, the pixels are as GL reads them back (see finishReadBack) and are turned
+    // into the picture row by row as they are encoded.
+    explicit PngEncoder(Image image, bool glReadBack = false);
+    // Encodes up to `rows` more rows; true once the file is complete.
+    bool step(int rows);
+    bool done() const { return _done; }
+    // The file, once done.
+    std::string take() { return std::move(_out); }
+
+private:
+    void filterRow(int y);
+    void compress(size_t end);
+    void putBits(uint32_t bits, int count);
+    void putSymbol(int symbol);
+    void putMatch(int length, int distance);
+    void flushChunk();
+
+    Image _image;
+    bool _gl;
+    int _row = 0;
+    bool _done = false;
+    std::vector<uint8_t> _data;           // filtered rows so far: a filter byte, then the row
+    std::vector<uint8_t> _current, _last; // the picture's row being filtered and the one above
+    size_t _pos = 0;                      // next byte of _data to compress
+    std::vector<int32_t> _head, _prev;    // hash chains over _data
+    uint64_t _bits = 0;
+    int _bitCount = 0;
+    std::string _pending; // compressed bytes not yet in a chunk
+    uint32_t _adlerA = 1, _adlerB = 0;
+    size_t _adlerPos = 0;
+    std::string _out;
+};
+
 // PNG data with a text chunk (keyword of 1–79 Latin-1 characters, text without NULs) placed right
 // after the header, so a reader finds it before the pixels; empty when `png` is not PNG data or the
 // keyword or text cannot be stored.

@@ -16,17 +16,16 @@ std::optional<Graphics::ReadBack> Graphics::readBackNode(Node& node, float scale
     return ReadBack{std::move(*img)};
 }
 
-Image Graphics::ReadBack::finish() && {
-    return raw ? finishReadBack(std::move(image)) : std::move(image);
-}
-
 std::optional<Image> NullGraphics::renderNode(Node&, float) {
     log(LogLevel::Warning, "Cannot render a node to a picture without a GL context");
     return std::nullopt;
 }
 
 bool savePng(const Image& image, const std::string& path, const PngTexts& texts) {
-    std::string png = encodePng(image);
+    return writePng(encodePng(image), path, texts);
+}
+
+bool writePng(std::string png, const std::string& path, const PngTexts& texts) {
     for (const auto& [keyword, text] : texts)
         png = addPngText(png, keyword, text);
     if (png.empty()) {

@@ -21,12 +21,11 @@ public:
     // The node and its children in the node's parent space, cropped to what they draw, at `scale`
     // pixels per design unit; straight alpha, transparent where nothing was drawn.
     virtual std::optional<Image> renderNode(Node& node, float scale) = 0;
-    // A picture as read back from the GPU, GL's bottom-up rows and premultiplied alpha while `raw`:
-    // finish() turns it into renderNode's picture without GL, so a worker thread can run it.
+    // A picture as read back from the GPU, GL's bottom-up rows and premultiplied alpha while `raw`
+    // (finishReadBack, or a PngEncoder, makes renderNode's picture of it, without GL).
     struct ReadBack {
         Image image;
         bool raw = false;
-        Image finish() &&;
     };
     // renderNode with the conversion left for later.
     virtual std::optional<ReadBack> readBackNode(Node& node, float scale);
@@ -42,5 +41,7 @@ public:
 
 // Encodes with the given text chunks (keyword → text) and writes atomically; false (logged) on failure.
 bool savePng(const Image& image, const std::string& path, const PngTexts& texts = {});
+// The same for PNG data already encoded (empty: encoding failed).
+bool writePng(std::string png, const std::string& path, const PngTexts& texts = {});
 
 } // namespace eng

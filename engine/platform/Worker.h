@@ -1,6 +1,7 @@
 // Work the frame thread hands off and gets back, such as encoding a gallery picture: `work` runs
 // off the frame thread where the backend has a thread for it, `done` always on the frame thread, in
-// the order the jobs were posted. The default runs both at once (tests, builds without threads).
+// the order the jobs were posted. The default runs both at once (tests); the browser's runs long
+// jobs a few steps a frame (SlicedWorker).
 #pragma once
 
 #include <functional>
@@ -14,6 +15,16 @@ public:
     virtual void post(std::function<void()> work, std::function<void()> done) {
         work();
         done();
+    }
+    // A job in steps: `step` runs until it returns true. A thread runs them one after the other;
+    // without one, a frame runs as many as fit in its spare time, so long work spreads over frames.
+    virtual void postSteps(std::function<bool()> step, std::function<void()> done) {
+        post(
+            [step = std::move(step)] {
+                while (!step()) {
+                }
+            },
+            std::move(done));
     }
     // Runs `done` of the jobs whose work has finished; the frame loop calls it once a frame.
     virtual void dispatchCompletions() {}

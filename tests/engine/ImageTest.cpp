@@ -35,3 +35,88 @@ TEST(Image, DownscalingAveragesTheAreaEachPixelCoversWithoutTransparentColour) {
     EXPECT_EQ(two.at(0, 0)[3], 255);
     EXPECT_EQ(two.at(1, 0)[3], 255);
 }
+
+namespace {
+
+// Content of the kinds a city snapshot holds: flat runs, transparent areas, gradients, edges of
+// partial alpha, and noise that no match can shorten.
+Image cityLike(int w, int h, unsigned seed) {
+    Image img = Image::blank(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img.at(x, y);
+            seed = seed * 1103515245u + 12345u;
+            if (y < h / 4) continue; // sky: transparent
+            if (x < w / 3) {
+                p[0] = 90, p[1] = 160, p[2] = 70, p[3] = 255; // grass
+            } else if (x < 2 * w / 3) {
+                p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = 40;
+                p[3] = static_cast<uint8_t>(x % 7 == 0 ? 128 : 255);
+            } else {
+                p[0] = static_cast<uint8_t>(seed >> 8), p[1] = static_cast<uint8_t>(seed >> 16);
+                p[2] = static_cast<uint8_t>(seed >> 24), p[3] = static_cast<uint8_t>(seed >> 4);
+            }
+        }
+    return img;
+}
+
+// The picture as GL hands it back: rows bottom up, colours premultiplied.
+Image asReadBack(const Image& img) {
+    Image gl = Image::blank(img.width, img.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* s = img.at(x, y);
+            uint8_t* d = gl.at(x, img.height - 1 - y);
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<uint8_t>((s[c] * s[3] + 127) / 255);
+            d[3] = s[3];
+        }
+    return gl;
+}
+
+std::string encodeInSteps(Image img, bool gl, int rows) {
+    PngEncoder encoder(std::move(img), gl);
+    int steps = 0;
+    while (!encoder.step(rows))
+        ++steps;
+    EXPECT_TRUE(encoder.done());
+    return encoder.take();
+}
+
+} // namespace
+
+TEST(PngEncoder, AnyBandSizeGivesAFileThatDecodesToThePicture) {
+    struct Case {
+        int w, h, rows;
+    } cases[] = {{1, 1, 1}, {3, 5, 1}, {3, 5, 2}, {257, 33, 7}, {300, 200, 16}, {300, 200, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " by " + std::to_string(c.rows));
+        Image picture = cityLike(c.w, c.h, 7);
+        auto decoded = decodeImage(encodeInSteps(picture, false, c.rows), "encoded");
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, c.w);
+        EXPECT_EQ(decoded->height, c.h);
+        EXPECT_EQ(decoded->pixels, picture.pixels);
+    }
+}
+
+TEST(PngEncoder, ReadBackIsTurnedIntoThePictureAsFinishReadBackDoes) {
+    Image gl = asReadBack(cityLike(120, 90, 3));
+    auto decoded = decodeImage(encodeInSteps(gl, true, 16), "read back");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels, finishReadBack(gl).pixels);
+}
+
+TEST(PngEncoder, CompressesAboutAsWellAsTheOneShotEncoder) {
+    Image picture = cityLike(600, 400, 11);
+    const size_t stepped = encodeInSteps(picture, false, 16).size(), oneShot = encodePng(picture).size();
+    // The noisy third cannot shrink; the rest must, as much as with the library's encoder.
+    EXPECT_LT(stepped, picture.pixels.size() / 2);
+    EXPECT_LT(stepped, oneShot * 11 / 10) << "one-shot " << oneShot;
+}
+
+TEST(PngEncoder, AnEmptyPictureGivesNothing) {
+    PngEncoder encoder(Image{});
+    EXPECT_TRUE(encoder.step(16));
+    EXPECT_TRUE(encoder.take().empty());
+}

@@ -8,6 +8,7 @@
 #include "engine/core/Image.h"
 #include "engine/core/Texture.h"
 #include "engine/platform/Graphics.h"
+#include "engine/platform/SlicedWorker.h"
 
 #include <algorithm>
 #include <fstream>
@@ -30,12 +31,13 @@ public:
     std::optional<eng::Image> renderNode(eng::Node&, float scale) override {
         ++renders;
         lastScale = scale;
-        eng::Image img = eng::Image::blank(1, 1);
+        eng::Image img = eng::Image::blank(1, height);
         img.at(0, 0)[0] = static_cast<uint8_t>(nextId);
         img.at(0, 0)[3] = 255;
         return img;
     }
     int nextId = 99;
+    int height = 1;
     int renders = 0;
     float lastScale = 0;
 };
@@ -252,6 +254,43 @@ TEST_F(GalleryRecords, SnapshotTakesTheFramesPixelDensity) {
         city->setContentSize(c.city);
         gallery->updateRecord(score += 10, city.get());
         EXPECT_FLOAT_EQ(graphics->lastScale, c.scale) << c.frame.width;
+    }
+}
+
+// Recorded a step a frame (the browser's worker with no time to spare): nothing on disk or in the
+// list changes before the last step, so a page closed on the way leaves the gallery as it was.
+TEST_F(GalleryRecords, ARecordChangesFilesAndListOnlyInItsLastStep) {
+    seed(1, 300, 1);
+    seed(2, 120, 2);
+    gallery->initManager();
+    const auto filesBefore = rankFiles();
+    const auto scoresBefore = storedScores();
+    auto unchanged = [&] {
+        EXPECT_EQ(gallery->getRecords().size(), 2u);
+        EXPECT_EQ(rankFiles(), filesBefore);
+        EXPECT_EQ(storedScores(), scoresBefore);
+    };
+    graphics->height = 40; // three bands of rows
+    graphics->nextId = 3;
+    for (bool closedOnTheWay : {true, false}) {
+        SCOPED_TRACE(closedOnTheWay ? "closed on the way" : "to the end");
+        eng::platform().setWorker(std::make_unique<eng::SlicedWorker>(0, [] { return 0.0; }));
+        gallery->updateRecord(200, city.get());
+        for (int frame = 0; frame < 2; ++frame) {
+            unchanged();
+            eng::platform().worker().dispatchCompletions();
+        }
+        unchanged();
+        if (closedOnTheWay) {
+            eng::platform().setWorker(std::make_unique<eng::Worker>());
+            gallery->initManager();
+            unchanged();
+            continue;
+        }
+        eng::platform().worker().dispatchCompletions();
+        ASSERT_EQ(gallery->getRecords().size(), 3u);
+        EXPECT_EQ(pictureId("rank/rank_2.png"), 3);
+        EXPECT_EQ(storedScores(), (std::map<int, int>{{1, 300}, {2, 200}, {3, 120}}));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/GameServices.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/SlicedWorker.h"
 #include "engine/platform/StateReport.h"
 #include "engine/platform/web/FetchHttpClient.h"
 #include "engine/platform/web/WebAudioEngine.h"
@@ -37,6 +38,8 @@ namespace eng {
 namespace {
 
 constexpr double kFrameTime = 1.0 / 60.0;
+// What background work may take of a frame, in milliseconds.
+constexpr double kWorkerBudgetMs = 4;
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kResourceRoot = "/app";
 constexpr const char* kDataDir = "/data";
@@ -165,6 +168,8 @@ bool Runner::setUp() {
     p.setAudio(std::make_unique<WebAudioEngine>(kResourceRoot));
     p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
     p.setHttp(std::make_unique<FetchHttpClient>());
+    // No threads here: long work (a gallery picture) takes a few milliseconds of each frame.
+    p.setWorker(std::make_unique<SlicedWorker>(kWorkerBudgetMs, [] { return emscripten_get_now(); }));
     p.setServicesOptions(_opt.server, _opt.playerName);
     setGameServices(std::make_unique<WebGameServices>());
 
@@ -242,7 +247,9 @@ void Runner::setBackground(bool bg) {
             _pointer = -1;
         }
         if (_launched) stage().enterBackground();
-        // The page may be closed from here without another chance to save.
+        // The page may be closed from here without another chance to save: work still spread over
+        // frames (a finished game's gallery picture) is done now.
+        platform().worker().finish();
         slidetown_storage_save_now();
     } else {
         if (_launched) stage().enterForeground();
@@ -406,9 +413,12 @@ void Runner::frame() {
         ++steps;
     }
     if (steps > 0 && !_contextLost) draw();
+    // After the frame's own work, in what is left of it.
+    platform().worker().dispatchCompletions();
     if (stage().hasEnded() && !_quit) {
         // The quit question was confirmed: save, stop the loop, let the page take over.
         _quit = true;
+        platform().worker().finish();
         slidetown_storage_save_now();
         emscripten_pause_main_loop();
         slidetown_quit();

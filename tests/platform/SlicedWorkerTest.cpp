@@ -1,0 +1,62 @@
+// The worker of a build without threads: long jobs spread over frames within a budget, short ones at
+// once, and everything in the order it was asked for.
+
+#include "engine/platform/SlicedWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace eng;
+
+namespace {
+
+// Every step takes 1 ms of a clock of its own.
+struct Steps {
+    double now = 0;
+    std::string log;
+    std::function<bool()> job(char name, int steps) {
+        return [this, name, left = steps]() mutable {
+            now += 1;
+            log += name;
+            return --left == 0;
+        };
+    }
+    std::function<void()> done(char name) {
+        return [this, name] { log += std::string("[") + name + "]"; };
+    }
+};
+
+TEST(SlicedWorkerTest, ALongJobTakesItsBudgetOfEachFrameAndWhatWaitsBehindItKeepsItsTurn) {
+    Steps s;
+    SlicedWorker worker(2.5, [&] { return s.now; });
+    worker.postSteps(s.job('a', 5), s.done('a'));
+    EXPECT_EQ(s.log, ""); // nothing runs inside postSteps
+    // Behind the long job, a plain job (a saved game's removal) waits instead of running at once.
+    worker.post([&] { s.log += 'b'; }, s.done('b'));
+    EXPECT_EQ(s.log, "");
+
+    worker.dispatchCompletions();
+    EXPECT_EQ(s.log, "aaa"); // 3 steps: the budget is spent after the third
+    worker.dispatchCompletions();
+    EXPECT_EQ(s.log, "aaaaa[a]b[b]");
+
+    // A plain job with nothing ahead of it runs at once, as a save must.
+    worker.post([&] { s.log += 'c'; }, s.done('c'));
+    EXPECT_EQ(s.log, "aaaaa[a]b[b]c[c]");
+}
+
+TEST(SlicedWorkerTest, AFrameRunsAtLeastOneStepAndFinishRunsEverything) {
+    Steps s;
+    SlicedWorker worker(0, [&] { return s.now; });
+    worker.postSteps(s.job('a', 3), s.done('a'));
+    worker.postSteps(s.job('b', 2), s.done('b'));
+    worker.dispatchCompletions();
+    EXPECT_EQ(s.log, "a");
+    worker.finish();
+    EXPECT_EQ(s.log, "aaa[a]bb[b]");
+    worker.finish(); // nothing left: nothing happens
+    EXPECT_EQ(s.log, "aaa[a]bb[b]");
+}
+
+} // namespace

@@ -1,9 +1,9 @@
 // A whole session, headless (the HDR set at 1080 × 1920): start-up to the first drawn frame and to the
 // interactive menu split by stage, the idle menu's cost per frame, a full game played by the searching
 // bot through scripted swipes with every frame timed and its draw calls counted, the end-of-game
-// snapshot split into render, read-back and encode, the frames of the end of a game with the encoding
-// on the frame thread and on the worker, and the end of a game timed as the gallery fills to 15
-// records. See bench/README.md.
+// snapshot split into render, read-back and encode, the frames of the end of a game with its job
+// inline, on the desktop's worker thread and on the browser's sliced worker, and the end of a game timed as
+// the gallery fills to 15 records. See bench/README.md.
 #include "BenchSupport.h"
 
 #include "AudioManager.h"
@@ -22,6 +22,7 @@
 
 #include "engine/core/PictureLoader.h"
 #include "engine/core/TextureAtlas.h"
+#include "engine/platform/SlicedWorker.h"
 #include "engine/platform/sdl/ThreadWorker.h"
 
 #include <cstdlib>
@@ -157,41 +158,45 @@ int recordCount() {
 }
 
 // The end of a game as the frame loop runs it: the frame that hands over to the result screen
-// records the game (the main scene's call on GAME_RESULT). Inline, that frame also encodes the picture
-// and re-ranks the gallery; with the worker it renders and reads the picture back and hands the
-// encoding on, frames go on while it encodes, and the frame after it re-ranks. The figures are the
-// frame thread's CPU time (before glFinish): what the recording adds to a frame.
-void endOfGame(Game& game, Target& target, eng::DrawList& list, bool worker) {
+// records the game (the main scene's call on GAME_RESULT): it renders the city and reads it back,
+// and the picture's encoding, its file and the gallery's re-ranking follow as a job of the worker.
+// Inline (no worker: tests) that frame does it all; on the desktop's thread, frames go on meanwhile;
+// with the browser's sliced worker, each frame gives it a few milliseconds. The figures are the frame
+// thread's CPU time (before glFinish): the hand-over frame, the slowest frame while the job runs, and
+// the frame that takes the new records.
+enum class EndWorker { Inline, Thread, Sliced };
+
+void endOfGame(Game& game, Target& target, eng::DrawList& list, EndWorker kind) {
     auto& p = eng::platform();
-    if (worker)
+    const char* name = "inline";
+    if (kind == EndWorker::Thread) {
         p.setWorker(std::make_unique<eng::ThreadWorker>(false));
-    else
+        name = "desktop thread";
+    } else if (kind == EndWorker::Sliced) {
+        p.setWorker(std::make_unique<eng::SlicedWorker>(4, [] { return msSince(Clock::time_point{}); }));
+        name = "sliced, 4 ms a frame";
+    } else {
         p.setWorker(std::make_unique<eng::Worker>());
+    }
     auto* gallery = ScreenShotManager::getInstance();
     const size_t before = gallery->getRecords().size();
     auto t0 = Clock::now();
     gallery->updateRecord(ScoreManager::getInstance()->getCurScore() + 1, game.city());
     double record = msSince(t0);
-    double handOver = record + frame(game, target, list, false).cpu, worst = 0, recording = 0;
+    double handOver = record + frame(game, target, list, false).cpu, worst = 0, taking = 0;
     int frames = 0;
     auto e0 = Clock::now();
     while (gallery->getRecords().size() == before && frames < 600) {
         double cpu = frame(game, target, list, false).cpu;
         ++frames;
         if (gallery->getRecords().size() != before)
-            recording = cpu;
+            taking = cpu;
         else
             worst = std::max(worst, cpu);
     }
-    if (!worker)
-        std::printf(
-            "end of game, encoded on the frame thread: hand-over frame cpu %.1f ms (recording %.1f)\n",
-            handOver, record);
-    else
-        std::printf(
-            "end of game, encoded on the worker: hand-over frame cpu %.1f ms (recording %.1f), then %d "
-            "frames while it encodes (%.0f ms, slowest cpu %.1f ms), re-ranking frame cpu %.1f ms\n",
-            handOver, record, frames - 1, msSince(e0), worst, recording);
+    std::printf("end of game, %s: hand-over frame cpu %.1f ms (recording %.1f), then %d frames while the "
+                "job runs (%.0f ms, slowest cpu %.1f ms), frame taking the records cpu %.1f ms\n",
+                name, handOver, record, std::max(0, frames - 1), msSince(e0), worst, taking);
     // The worker a window has.
     p.setWorker(std::make_unique<eng::ThreadWorker>(false));
 }
@@ -350,10 +355,20 @@ int main(int argc, char** argv) {
                 auto png = eng::encodePng(*img, level);
                 std::printf(" L%d %.1f ms %zu KB,", level, msSince(e0), png.size() / 1024);
             }
-            std::printf("\n");
+            // The gallery's own encoder, 16 rows a step, from the read-back as GL gives it.
+            auto raw = game.renderer().renderNode(*city, scale, true);
+            if (!raw) continue;
+            auto e0 = Clock::now();
+            eng::PngEncoder stepped(std::move(*raw), true);
+            int steps = 1;
+            while (!stepped.step(16))
+                ++steps;
+            double whole = msSince(e0);
+            std::printf(" stepped %.1f ms in %d steps (%.2f ms a step) %zu KB\n", whole, steps, whole / steps,
+                        stepped.take().size() / 1024);
         }
-        endOfGame(game, target, list, false);
-        endOfGame(game, target, list, true);
+        for (EndWorker kind : {EndWorker::Inline, EndWorker::Thread, EndWorker::Sliced})
+            endOfGame(game, target, list, kind);
     }
 
     // More games, quicker ones by the random bot, until the gallery holds its fifteen records: the frame

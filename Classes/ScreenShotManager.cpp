@@ -101,11 +101,12 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node, int game, const
         }
     }
 
-    // The picture is rendered now, as the city stands. Its encoding, its file and the re-ranking's
-    // file moves run off the frame thread; the list in memory changes once they are done.
-    std::optional<eng::Graphics::ReadBack> picture;
-    if (node && !name.empty()) picture = eng::platform().graphics().readBackNode(*node, snapshotScale(*node));
-    if (!picture) {
+    // The picture is drawn now, as the city stands, and read back in the next frame, once the GPU has
+    // drawn it. Its encoding, its file and the re-ranking's file moves run off the frame thread; the
+    // list in memory changes once they are done.
+    eng::Graphics::Capture capture;
+    if (node && !name.empty()) capture = eng::platform().graphics().captureNode(*node, snapshotScale(*node));
+    if (!capture) {
         eng::warnf("Could not save new snapshot!");
         cleanSnapshotCache();
         return;
@@ -129,11 +130,21 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node, int game, const
     // Empty while the picture could not be written: then nothing was moved.
     auto outcome = std::make_shared<std::optional<RankingOutcome>>();
     // Encoded a band of rows per step, so that a frame without a thread for it only does a part.
-    auto png = std::make_shared<eng::PngEncoder>(std::move(picture->image), picture->raw);
-    eng::platform().worker().postSteps(
-        [this, png, path = fullPath(name), texts = std::move(texts), ranking, outcome] {
-            if (!png->step(kRowsPerStep)) return false;
-            if (eng::writePng(png->take(), path, texts)) *outcome = writeRanking(*ranking);
+    auto png = std::make_shared<std::optional<eng::PngEncoder>>();
+    eng::platform().worker().postNextFrame(
+        [capture = std::move(capture), png] {
+            if (auto picture = capture()) png->emplace(std::move(picture->image), picture->raw);
+        },
+        [this, png, path = fullPath(name), texts = std::move(texts), ranking, outcome,
+         written = false]() mutable {
+            if (!*png) return true;
+            if (!(*png)->step(kRowsPerStep)) return false;
+            // The picture's file, then in a step of its own the re-ranking.
+            if (!written) {
+                written = true;
+                return !eng::writePng((*png)->take(), path, texts);
+            }
+            *outcome = writeRanking(*ranking);
             return true;
         },
         [this, ranking, outcome, added, game] {

@@ -96,7 +96,6 @@ private:
     int _bitCount = 0;
     std::string _pending; // compressed bytes not yet in a chunk
     uint32_t _adlerA = 1, _adlerB = 0;
-    size_t _adlerPos = 0;
     std::string _out;
 };
 

@@ -3,6 +3,8 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
+#include <memory>
+
 namespace eng {
 
 bool Graphics::saveNodeAsPng(Node& node, const std::string& path, float scale) {
@@ -14,6 +16,14 @@ std::optional<Graphics::ReadBack> Graphics::readBackNode(Node& node, float scale
     auto img = renderNode(node, scale);
     if (!img) return std::nullopt;
     return ReadBack{std::move(*img)};
+}
+
+Graphics::Capture Graphics::captureNode(Node& node, float scale) {
+    auto picture = readBackNode(node, scale);
+    if (!picture) return nullptr;
+    return [picture = std::make_shared<ReadBack>(std::move(*picture))]() -> std::optional<ReadBack> {
+        return std::move(*picture);
+    };
 }
 
 std::optional<Image> NullGraphics::renderNode(Node&, float) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Image.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,11 @@ public:
     };
     // renderNode with the conversion left for later.
     virtual std::optional<ReadBack> readBackNode(Node& node, float scale);
+    // The node drawn now and read back later, so that the GPU draws in between: the function, called
+    // once on the frame thread (a frame later), gives what readBackNode would have. Null when the
+    // drawing failed.
+    using Capture = std::function<std::optional<ReadBack>()>;
+    virtual Capture captureNode(Node& node, float scale);
     // renderNode and then a PNG file with alpha; true when the file was written.
     bool saveNodeAsPng(Node& node, const std::string& path, float scale = 1.0f);
 };

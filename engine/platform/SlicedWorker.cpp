@@ -18,7 +18,12 @@ void SlicedWorker::post(std::function<void()> work, std::function<void()> done) 
 }
 
 void SlicedWorker::postSteps(std::function<bool()> step, std::function<void()> done) {
-    _jobs.push_back({std::move(step), std::move(done)});
+    _jobs.push_back({std::move(step), std::move(done), nullptr});
+}
+
+void SlicedWorker::postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+                                 std::function<void()> done) {
+    _jobs.push_back({std::move(step), std::move(done), std::move(prepare)});
 }
 
 void SlicedWorker::dispatchCompletions() {
@@ -37,6 +42,10 @@ void SlicedWorker::run(bool all) {
     bool stepped = false;
     while (!_jobs.empty() && (all || !stepped || _clock() - start < _budgetMs)) {
         stepped = true;
+        if (auto prepare = std::move(_jobs.front().prepare)) {
+            _jobs.front().prepare = nullptr;
+            prepare();
+        }
         if (!_jobs.front().step()) continue;
         std::function<void()> done = std::move(_jobs.front().done);
         _jobs.pop_front();

@@ -18,6 +18,8 @@ public:
 
     void post(std::function<void()> work, std::function<void()> done) override;
     void postSteps(std::function<bool()> step, std::function<void()> done) override;
+    void postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+                       std::function<void()> done) override;
     void dispatchCompletions() override;
     void finish() override;
 
@@ -25,6 +27,7 @@ private:
     struct Job {
         std::function<bool()> step;
         std::function<void()> done;
+        std::function<void()> prepare; // runs before its first step
     };
     // Runs steps until the queue is empty or, unless `all`, the budget is spent.
     void run(bool all);

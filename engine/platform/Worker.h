@@ -26,6 +26,14 @@ public:
             },
             std::move(done));
     }
+    // A job that begins on the frame thread in the next frame: `prepare` runs there, at the start of
+    // the next dispatchCompletions (a read-back of what the GPU drew meanwhile), then the steps as
+    // postSteps runs them. Jobs posted after it wait for it, as always. The default runs all at once.
+    virtual void postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+                               std::function<void()> done) {
+        prepare();
+        postSteps(std::move(step), std::move(done));
+    }
     // Runs `done` of the jobs whose work has finished; the frame loop calls it once a frame.
     virtual void dispatchCompletions() {}
     // Waits for every job and runs their `done`: before results are read back, and before the end.

@@ -366,6 +366,13 @@ size_t Renderer::textureBytes() {
 
 std::optional<Image> Renderer::renderToImage(const DrawList& list, const Rect& view, float scale,
                                              Color4B clear, bool raw) {
+    auto target = drawOffscreen(list, view, scale, clear);
+    if (!target) return std::nullopt;
+    return readOffscreen(*target, raw);
+}
+
+std::optional<Renderer::Offscreen> Renderer::drawOffscreen(const DrawList& list, const Rect& view,
+                                                           float scale, Color4B clear) {
     if (!_program) {
         log(LogLevel::Error, "Renderer is not initialised");
         return std::nullopt;
@@ -380,40 +387,57 @@ std::optional<Image> Renderer::renderToImage(const DrawList& list, const Rect& v
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
     glGetIntegerv(GL_VIEWPORT, prevViewport);
 
-    GLuint tex = 0, fbo = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    Offscreen target{0, 0, w, h};
+    glGenTextures(1, &target.texture);
+    glBindTexture(GL_TEXTURE_2D, target.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     _boundId = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    std::optional<Image> result;
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glGenFramebuffers(1, &target.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete) {
         log(LogLevel::Error, "Offscreen target %dx%d is not complete", w, h);
     } else {
         RenderStats saved = _stats;
         beginFrame(0, 0, w, h, clear);
         draw(list, view);
         _stats = saved;
-        Image img = Image::blank(w, h);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
-        if (!raw) img = finishReadBack(std::move(img));
-        result = std::move(img);
+        // The GPU starts now; whoever reads the target back later finds it drawn.
+        glFlush();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &tex);
     glViewport(prevViewport[0], prevViewport[1], prevViewport[2], prevViewport[3]);
-    return result;
+    if (complete) return target;
+    glDeleteFramebuffers(1, &target.framebuffer);
+    glDeleteTextures(1, &target.texture);
+    return std::nullopt;
+}
+
+Image Renderer::readOffscreen(const Offscreen& target, bool raw) {
+    GLint prevFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    Image img = Image::blank(target.width, target.height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    glDeleteFramebuffers(1, &target.framebuffer);
+    glDeleteTextures(1, &target.texture);
+    return raw ? img : finishReadBack(std::move(img));
 }
 
 std::optional<Image> Renderer::renderNode(Node& node, float scale, bool raw) {
+    auto target = drawNode(node, scale);
+    if (!target) return std::nullopt;
+    return readOffscreen(*target, raw);
+}
+
+std::optional<Renderer::Offscreen> Renderer::drawNode(Node& node, float scale) {
     DrawList list;
     node.visit(list, Affine{}, 255);
     if (list.size() == 0 || scale <= 0) {
@@ -429,7 +453,7 @@ std::optional<Image> Renderer::renderNode(Node& node, float scale, bool raw) {
     // Snap the box to whole pixels so edges are not resampled.
     x0 = std::floor(x0 * scale) / scale, y0 = std::floor(y0 * scale) / scale;
     x1 = std::ceil(x1 * scale) / scale, y1 = std::ceil(y1 * scale) / scale;
-    return renderToImage(list, {x0, y0, x1 - x0, y1 - y0}, scale, {0, 0, 0, 0}, raw);
+    return drawOffscreen(list, {x0, y0, x1 - x0, y1 - y0}, scale, {0, 0, 0, 0});
 }
 
 } // namespace eng

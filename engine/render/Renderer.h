@@ -67,6 +67,18 @@ public:
     // The node and its subtree in its parent's space, cropped to the box of what it draws.
     std::optional<Image> renderNode(Node& node, float scale, bool raw = false);
 
+    // renderToImage in two halves, so that the GPU can draw between them: an offscreen target drawn
+    // and flushed, and its read-back, which also deletes it (read every target drawn).
+    struct Offscreen {
+        unsigned framebuffer = 0, texture = 0;
+        int width = 0, height = 0;
+    };
+    std::optional<Offscreen> drawOffscreen(const DrawList& list, const Rect& view, float scale,
+                                           Color4B clear);
+    Image readOffscreen(const Offscreen& target, bool raw);
+    // drawOffscreen for renderNode's box of the node.
+    std::optional<Offscreen> drawNode(Node& node, float scale);
+
     // The largest side of a texture or offscreen target.
     int maxTextureSize() const { return _maxTextureSize; }
     // Bytes of every texture uploaded and still alive.

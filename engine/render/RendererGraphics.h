@@ -12,6 +12,13 @@ public:
     std::optional<Image> renderNode(Node& node, float scale) override {
         return _renderer.renderNode(node, scale);
     }
+    Capture captureNode(Node& node, float scale) override {
+        auto target = _renderer.drawNode(node, scale);
+        if (!target) return nullptr;
+        return [this, target = *target]() -> std::optional<ReadBack> {
+            return ReadBack{_renderer.readOffscreen(target, true), true};
+        };
+    }
     std::optional<ReadBack> readBackNode(Node& node, float scale) override {
         auto img = _renderer.renderNode(node, scale, true);
         if (!img) return std::nullopt;

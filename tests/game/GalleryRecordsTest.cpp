@@ -257,17 +257,17 @@ TEST_F(GalleryRecords, SnapshotTakesTheFramesPixelDensity) {
     }
 }
 
-// Recorded a step a frame (the browser's worker with no time to spare): nothing on disk or in the
-// list changes before the last step, so a page closed on the way leaves the gallery as it was.
-TEST_F(GalleryRecords, ARecordChangesFilesAndListOnlyInItsLastStep) {
+// Recorded a step a frame (the browser's worker with no time to spare): the picture is read back in
+// the frame after the hand-over, encoded over the next ones, written, and the gallery re-ranked in a
+// last step; the list changes only then. A page closed on the way leaves the gallery as it was.
+TEST_F(GalleryRecords, ARecordChangesFilesAndListOnlyOnceItsPictureIsComplete) {
     seed(1, 300, 1);
     seed(2, 120, 2);
     gallery->initManager();
     const auto filesBefore = rankFiles();
     const auto scoresBefore = storedScores();
-    auto unchanged = [&] {
+    auto listAndScoresUnchanged = [&] {
         EXPECT_EQ(gallery->getRecords().size(), 2u);
-        EXPECT_EQ(rankFiles(), filesBefore);
         EXPECT_EQ(storedScores(), scoresBefore);
     };
     graphics->height = 40; // three bands of rows
@@ -277,14 +277,18 @@ TEST_F(GalleryRecords, ARecordChangesFilesAndListOnlyInItsLastStep) {
         eng::platform().setWorker(std::make_unique<eng::SlicedWorker>(0, [] { return 0.0; }));
         gallery->updateRecord(200, city.get());
         for (int frame = 0; frame < 2; ++frame) {
-            unchanged();
+            listAndScoresUnchanged();
+            EXPECT_EQ(rankFiles(), filesBefore);
             eng::platform().worker().dispatchCompletions();
         }
-        unchanged();
+        eng::platform().worker().dispatchCompletions(); // the last band, and the picture's file
+        listAndScoresUnchanged();
+        EXPECT_EQ(rankFiles().size(), filesBefore.size() + 1);
         if (closedOnTheWay) {
             eng::platform().setWorker(std::make_unique<eng::Worker>());
             gallery->initManager();
-            unchanged();
+            listAndScoresUnchanged();
+            EXPECT_EQ(rankFiles(), filesBefore);
             continue;
         }
         eng::platform().worker().dispatchCompletions();

@@ -498,6 +498,28 @@ TEST_F(RendererTest, NodeSnapshotCropsToWhatItDrawsAndRoundTripsThroughPngWithAl
     EXPECT_FALSE(files().fileExists(dir.file("empty.png")));
 }
 
+// Drawn in one frame, read back in a later one: the picture is the node as it was when drawn, the
+// same as a read-back at once, whatever is drawn in between.
+TEST_F(RendererTest, ACaptureReadBackLaterShowsTheNodeAsItWasDrawn) {
+    Node root;
+    auto* city = root.addChild(Node::create());
+    city->addChild(ColorLayer::create({255, 255, 255, 255}, {30, 20}));
+    auto* half = city->addChild(ColorLayer::create({0, 128, 255, 128}, {10, 10}));
+    half->setPosition(20, 10);
+    const Image now = *gl().renderNode(*city, 2);
+
+    RendererGraphics graphics(gl());
+    auto capture = graphics.captureNode(*city, 2);
+    ASSERT_TRUE(capture);
+    // The next frame: the node has changed and the screen is drawn over.
+    half->setColor({255, 0, 0});
+    ASSERT_TRUE(render(root, {0, 0, 64, 64}, 1, {9, 9, 9, 255}));
+    auto later = capture();
+    ASSERT_TRUE(later);
+    ASSERT_TRUE(later->raw);
+    EXPECT_EQ(finishReadBack(std::move(later->image)).pixels, now.pixels);
+}
+
 TEST_F(RendererTest, OversizedTargetsFailInsteadOfCrashing) {
     test::LogCatcher log;
     Node root;

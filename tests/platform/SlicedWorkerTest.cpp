@@ -46,6 +46,16 @@ TEST(SlicedWorkerTest, ALongJobTakesItsBudgetOfEachFrameAndWhatWaitsBehindItKeep
     EXPECT_EQ(s.log, "aaaaa[a]b[b]c[c]");
 }
 
+TEST(SlicedWorkerTest, AJobForTheNextFrameBeginsThereAndHoldsUpWhatFollows) {
+    Steps s;
+    SlicedWorker worker(10, [&] { return s.now; });
+    worker.postNextFrame([&] { s.log += 'p'; }, s.job('a', 2), s.done('a'));
+    worker.post([&] { s.log += 'b'; }, s.done('b'));
+    EXPECT_EQ(s.log, "");
+    worker.dispatchCompletions();
+    EXPECT_EQ(s.log, "paa[a]b[b]");
+}
+
 TEST(SlicedWorkerTest, AFrameRunsAtLeastOneStepAndFinishRunsEverything) {
     Steps s;
     SlicedWorker worker(0, [&] { return s.now; });

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +38,52 @@ TEST(ThreadWorkerTest, WorkRunsOffTheFrameThreadAndResultsComeBackInOrderOnIt) {
             EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4}));
         }
         EXPECT_EQ(offThread, 5);
+    }
+}
+
+// A job that begins with a read-back in the next frame: nothing of it runs before that frame, and
+// what was posted after it waits for it.
+TEST(ThreadWorkerTest, AJobForTheNextFrameBeginsOnTheFrameThreadThenAndKeepsItsTurn) {
+    for (bool lockstep : {true, false}) {
+        ThreadWorker worker(lockstep);
+        const auto frameThread = std::this_thread::get_id();
+        std::mutex m;
+        std::vector<std::string> log;
+        auto note = [&](const std::string& what) {
+            std::lock_guard lock(m);
+            log.push_back(what);
+        };
+        int steps = 0;
+        worker.postNextFrame(
+            [&] {
+                EXPECT_EQ(std::this_thread::get_id(), frameThread);
+                note("prepare");
+            },
+            [&] {
+                if (++steps < 3) return false;
+                note("steps");
+                return true;
+            },
+            [&] { note("done 1"); });
+        worker.post([&] { note("work 2"); }, [&] { note("done 2"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        {
+            std::lock_guard lock(m);
+            EXPECT_TRUE(log.empty()); // the plain job behind it has not started either
+        }
+        worker.dispatchCompletions();
+        worker.finish();
+        // Work in order on the thread, results in order on the frame thread.
+        auto at = [&](const std::string& what) {
+            return std::find(log.begin(), log.end(), what) - log.begin();
+        };
+        ASSERT_EQ(log.size(), 5u);
+        EXPECT_EQ(at("prepare"), 0);
+        EXPECT_LT(at("steps"), at("work 2"));
+        EXPECT_LT(at("steps"), at("done 1"));
+        EXPECT_LT(at("done 1"), at("done 2"));
+        EXPECT_LT(at("work 2"), at("done 2"));
+        EXPECT_EQ(steps, 3);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/platform/sdl/ThreadWorker.h"
 
+#include <vector>
+
 namespace eng {
 
 ThreadWorker::ThreadWorker(bool lockstep) : _lockstep(lockstep), _thread([this] { run(); }) {}
@@ -17,7 +19,37 @@ ThreadWorker::~ThreadWorker() {
 void ThreadWorker::post(std::function<void()> work, std::function<void()> done) {
     {
         std::lock_guard lock(_mutex);
-        _jobs.push_back({std::move(work), std::move(done)});
+        _jobs.push_back({std::move(work), std::move(done), nullptr, false});
+    }
+    _wake.notify_all();
+}
+
+void ThreadWorker::postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+                                 std::function<void()> done) {
+    std::lock_guard lock(_mutex);
+    _jobs.push_back({[step = std::move(step)] {
+                         while (!step()) {
+                         }
+                     },
+                     std::move(done), std::move(prepare), true});
+}
+
+void ThreadWorker::prepareJobs() {
+    // Only this thread takes jobs off the queue or touches a waiting job, and a deque keeps
+    // references valid while it grows: the jobs found stay where they are.
+    std::vector<Job*> due;
+    {
+        std::lock_guard lock(_mutex);
+        for (Job& job : _jobs)
+            if (job.waiting) due.push_back(&job);
+    }
+    if (due.empty()) return;
+    for (Job* job : due)
+        job->prepare();
+    {
+        std::lock_guard lock(_mutex);
+        for (Job* job : due)
+            job->waiting = false;
     }
     _wake.notify_all();
 }
@@ -28,8 +60,9 @@ void ThreadWorker::run() {
         auto next = _jobs.begin();
         while (next != _jobs.end() && next->finished)
             ++next;
-        if (next == _jobs.end()) {
-            if (_stopping) return;
+        // A job whose frame-thread part has not run yet holds up the ones behind it.
+        if (next == _jobs.end() || next->waiting) {
+            if (_stopping && next == _jobs.end()) return;
             _wake.wait(lock);
             continue;
         }
@@ -54,11 +87,19 @@ void ThreadWorker::finish() {
 }
 
 void ThreadWorker::complete(bool wait) {
+    prepareJobs();
     for (;;) {
         std::function<void()> done;
         {
             std::unique_lock lock(_mutex);
             if (_jobs.empty()) return;
+            // Posted by a `done` just now: it begins next frame, or at once when everything must end.
+            if (_jobs.front().waiting) {
+                if (!wait) return;
+                lock.unlock();
+                prepareJobs();
+                continue;
+            }
             if (wait) _finished.wait(lock, [this] { return _jobs.front().finished; });
             if (!_jobs.front().finished) return;
             done = std::move(_jobs.front().done);

@@ -19,6 +19,8 @@ public:
     ~ThreadWorker() override;
 
     void post(std::function<void()> work, std::function<void()> done) override;
+    void postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+                       std::function<void()> done) override;
     void dispatchCompletions() override;
     void finish() override;
 
@@ -26,8 +28,12 @@ private:
     struct Job {
         std::function<void()> work;
         std::function<void()> done;
+        std::function<void()> prepare; // its frame-thread part
+        bool waiting = false;          // until `prepare` has run, the thread leaves it be
         bool finished = false;
     };
+    // Runs the frame-thread part of the jobs that have one.
+    void prepareJobs();
     void run();
     // Runs `done` of the finished jobs at the front; with `wait`, waits for every job first.
     void complete(bool wait);

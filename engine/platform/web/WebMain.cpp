@@ -403,6 +403,8 @@ void Runner::frame() {
         _arrivals = false;
         textureCache().takeArrivals();
     }
+    // Background work first, as on the desktop: a picture drawn in the last frame is read back here.
+    platform().worker().dispatchCompletions();
     int steps = 0;
     while (_pending >= kFrameTime) {
         _pending -= kFrameTime;
@@ -413,8 +415,6 @@ void Runner::frame() {
         ++steps;
     }
     if (steps > 0 && !_contextLost) draw();
-    // After the frame's own work, in what is left of it.
-    platform().worker().dispatchCompletions();
     if (stage().hasEnded() && !_quit) {
         // The quit question was confirmed: save, stop the loop, let the page take over.
         _quit = true;

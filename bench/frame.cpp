@@ -273,8 +273,11 @@ int runKind(const Options& opt, int kind) {
                 kindName(kind), w, h, recorded.size(), city->getVehicleNodes().size(),
                 city->getShipNode() ? "yes" : "no", eng::textureAtlas().pageCount(),
                 eng::Renderer::textureBytes() / 1048576.0);
-    std::printf("draw calls %d (board %d, reference %d), texture binds %d (reference %d), vertices %d\n",
-                stats.drawCalls, boardCalls, raw.drawCalls, stats.textureBinds, raw.binds, stats.vertices);
+    std::printf(
+        "draw calls %d (board %d, reference %d; ratio %.2f), texture binds %d (reference %d), vertices "
+        "%d; draw calls / target %.2f (target %.0f)\n",
+        stats.drawCalls, boardCalls, raw.drawCalls, static_cast<double>(stats.drawCalls) / raw.drawCalls,
+        stats.textureBinds, raw.binds, stats.vertices, stats.drawCalls / kDrawCallBudget, kDrawCallBudget);
     std::printf(
         "shaded %.2f Mpx per frame, overdraw %.2fx, full-screen quads %d; overlay opacity %d draws %zu "
         "quads\n",
@@ -310,7 +313,8 @@ int runKind(const Options& opt, int kind) {
         engineFrame(&cpu);
         warmSlowest = std::max(warmSlowest, cpu);
     }
-    std::printf("warm-up    %d frames, slowest cpu %.3f ms\n", opt.warmup, warmSlowest);
+    std::printf("warm-up    %d frames, slowest cpu %.3f ms; slowest / target %.2f (target %.0f ms)\n",
+                opt.warmup, warmSlowest, warmSlowest / kFrameBudgetMs, kFrameBudgetMs);
 
     // Alternating blocks, so drift in machine load touches both sides alike.
     std::vector<double> engineTotal, engineCpu, rawTotal, rawCpu;
@@ -341,11 +345,11 @@ int runKind(const Options& opt, int kind) {
     std::printf("cpu ms     engine p50 %.3f p99 %.3f | reference p50 %.3f p99 %.3f  (%zu + %zu frames)\n",
                 percentile(engineCpu, 50), percentile(engineCpu, 99), percentile(rawCpu, 50),
                 percentile(rawCpu, 99), engineTotal.size(), rawTotal.size());
-    std::printf(
-        "labels rasterised during the timed frames: %d; fireworks drawn in %d of %zu; last frame drew %d "
-        "calls, %d quads\n",
-        rendersDuring, fireworksFrames, engineTotal.size(), renderer.stats().drawCalls,
-        renderer.stats().quads);
+    std::printf("labels rasterised during the timed frames: %d (target 0); fireworks drawn in %d of %zu "
+                "(target all); "
+                "last frame drew %d calls, %d quads\n",
+                rendersDuring, fireworksFrames, engineTotal.size(), renderer.stats().drawCalls,
+                renderer.stats().quads);
     return cmp.off <= static_cast<long>(w) * h / 1000 ? 0 : 3;
 }
 

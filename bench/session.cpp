@@ -137,12 +137,12 @@ struct PlayStats {
         double mean = calls.empty() ? 0 : sum / static_cast<double>(calls.size());
         std::printf(
             "%s, %zu frames: cpu ms p50 %.2f p99 %.2f max %.2f (frame %llu: step %.1f, list %.1f, draw "
-            "%.1f, %d kpx uploaded, %ld pictures late), %ld over %.0f ms (target 0); %ld pictures drawn "
-            "before they were ready, in %ld frames\n",
+            "%.1f, %d kpx uploaded, %ld pictures late); max / target %.2f (target %.0f ms), %ld frames over "
+            "it; %ld pictures drawn before they were ready (target 0), in %ld frames\n",
             what, cpu.size(), percentile(cpu, 50), percentile(cpu, 99), slowest.cpu,
             static_cast<unsigned long long>(slowestFrame), slowest.step, slowest.list,
-            slowest.cpu - slowest.step - slowest.list, slowestUploadKpx, slowest.late, over, kFrameBudgetMs,
-            late, framesLate);
+            slowest.cpu - slowest.step - slowest.list, slowestUploadKpx, slowest.late,
+            slowest.cpu / kFrameBudgetMs, kFrameBudgetMs, over, late, framesLate);
         for (auto& [ms, frame] : slow)
             std::printf("  slow: %s\n", frame.c_str());
         std::printf(
@@ -371,12 +371,14 @@ int main(int argc, char** argv) {
             endOfGame(game, target, list, kind);
     }
 
-    // More games, quicker ones by the random bot, until the gallery holds its fifteen records: the frame
-    // of each game's end (snapshot written, gallery re-ranked) is timed. Most frames go undrawn.
+    // More games, quicker ones by the random bot, until the gallery holds its fifteen records (at most
+    // three hours of game time; a random game lasts minutes, most of it growth and announcements): the
+    // frame of each game's end (snapshot written, gallery re-ranked) is timed. Most frames go undrawn.
     player.setStyle(Player::Style::Random);
     PlayStats gallery;
     uint64_t galleryStart = game.frames();
-    while (static_cast<int>(endFrames.size()) < galleryGames && game.frames() - galleryStart < 60 * 60 * 60) {
+    while (static_cast<int>(endFrames.size()) < galleryGames &&
+           game.frames() - galleryStart < 3 * 60 * 60 * 60) {
         player.act(game);
         int before = recordCount();
         // The frames around a game's end are all drawn, so the one that ends it is timed.

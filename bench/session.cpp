@@ -153,8 +153,9 @@ struct PlayStats {
     }
 };
 
+// Every record the gallery keeps (it shows the best ten of them).
 int recordCount() {
-    return ScreenShotManager::getInstance()->getCount();
+    return static_cast<int>(ScreenShotManager::getInstance()->getRecords().size());
 }
 
 // The end of a game as the frame loop runs it: the frame that hands over to the result screen
@@ -205,15 +206,15 @@ void endOfGame(Game& game, Target& target, eng::DrawList& list, EndWorker kind) 
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int w = 1080, h = 1920, galleryGames = 15;
+    int w = 1080, h = 1920, galleryRecords = 15;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2) {
             ++i;
-        } else if (a == "--games" && i + 1 < argc) {
-            galleryGames = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--records" && i + 1 < argc) {
+            galleryRecords = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s [--size WxH] [--games N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--size WxH] [--records N]\n", argv[0]);
             return 2;
         }
     }
@@ -371,14 +372,13 @@ int main(int argc, char** argv) {
             endOfGame(game, target, list, kind);
     }
 
-    // More games, quicker ones by the random bot, until the gallery holds its fifteen records (at most
+    // More games, quicker ones by the random bot, until the gallery keeps its fifteen records (at most
     // three hours of game time; a random game lasts minutes, most of it growth and announcements): the
     // frame of each game's end (snapshot written, gallery re-ranked) is timed. Most frames go undrawn.
     player.setStyle(Player::Style::Random);
     PlayStats gallery;
     uint64_t galleryStart = game.frames();
-    while (static_cast<int>(endFrames.size()) < galleryGames &&
-           game.frames() - galleryStart < 3 * 60 * 60 * 60) {
+    while (recordCount() < galleryRecords && game.frames() - galleryStart < 3 * 60 * 60 * 60) {
         player.act(game);
         int before = recordCount();
         // The frames around a game's end are all drawn, so the one that ends it is timed.

@@ -181,23 +181,23 @@ void endOfGame(Game& game, Target& target, eng::DrawList& list, EndWorker kind) 
     }
     auto* gallery = ScreenShotManager::getInstance();
     const size_t before = gallery->getRecords().size();
+    // What the hand-over frame adds to its own frame: the main scene calls it while stepping.
     auto t0 = Clock::now();
     gallery->updateRecord(ScoreManager::getInstance()->getCurScore() + 1, game.city());
     double record = msSince(t0);
-    double handOver = record + frame(game, target, list, false).cpu, worst = 0, taking = 0;
-    int frames = 0;
+    std::vector<double> cpu; // the frames after it, up to the one that takes the new records
     auto e0 = Clock::now();
-    while (gallery->getRecords().size() == before && frames < 600) {
-        double cpu = frame(game, target, list, false).cpu;
-        ++frames;
-        if (gallery->getRecords().size() != before)
-            taking = cpu;
-        else
-            worst = std::max(worst, cpu);
-    }
-    std::printf("end of game, %s: hand-over frame cpu %.1f ms (recording %.1f), then %d frames while the "
-                "job runs (%.0f ms, slowest cpu %.1f ms), frame taking the records cpu %.1f ms\n",
-                name, handOver, record, std::max(0, frames - 1), msSince(e0), worst, taking);
+    while (gallery->getRecords().size() == before && cpu.size() < 600)
+        cpu.push_back(frame(game, target, list, false).cpu);
+    double worst = 0;
+    for (size_t i = 1; i + 1 < cpu.size(); ++i)
+        worst = std::max(worst, cpu[i]);
+    std::printf(
+        "end of game, %s: recording in the hand-over frame %.1f ms; next frame cpu %.1f ms, then %zu "
+        "frames while the job runs (%.0f ms in all, slowest cpu %.1f ms), frame taking the records cpu "
+        "%.1f ms\n",
+        name, record, cpu.empty() ? 0.0 : cpu.front(), cpu.size() > 2 ? cpu.size() - 2 : 0, msSince(e0),
+        worst, cpu.size() > 1 ? cpu.back() : 0.0);
     // The worker a window has.
     p.setWorker(std::make_unique<eng::ThreadWorker>(false));
 }

@@ -87,64 +87,68 @@ bool overlaps(const PixelRegion& a, const PixelRegion& b) {
 
 } // namespace
 
-void AtlasPage::tidyFree() {
-    // Two free areas side by side along a whole edge are one larger area.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < _free.size() && !merged; ++i)
-            for (size_t j = 0; j < _free.size() && !merged; ++j) {
-                const PixelRegion &a = _free[i], &b = _free[j];
-                PixelRegion m{};
-                if (a.y0 == b.y0 && a.y1 == b.y1 && a.x1 == b.x0)
-                    m = {a.x0, a.y0, b.x1, a.y1};
-                else if (a.x0 == b.x0 && a.x1 == b.x1 && a.y1 == b.y0)
-                    m = {a.x0, a.y0, a.x1, b.y1};
-                else
-                    continue;
-                _free.push_back(m);
-                merged = true;
-            }
-        // Areas inside others add nothing.
-        for (size_t i = 0; i < _free.size(); ++i)
-            for (size_t j = 0; j < _free.size(); ++j)
-                if (i != j && contains(_free[j], _free[i])) {
-                    _free.erase(_free.begin() + static_cast<long>(i));
-                    --i;
-                    break;
-                }
+void AtlasPage::cut(const PixelRegion& slot) {
+    std::vector<PixelRegion> kept, pieces;
+    kept.reserve(_free.size() + 4);
+    for (const PixelRegion& f : _free) {
+        if (!overlaps(f, slot)) {
+            kept.push_back(f);
+            continue;
+        }
+        if (f.x0 < slot.x0) pieces.push_back({f.x0, f.y0, slot.x0, f.y1});
+        if (f.x1 > slot.x1) pieces.push_back({slot.x1, f.y0, f.x1, f.y1});
+        if (f.y0 < slot.y0) pieces.push_back({f.x0, f.y0, f.x1, slot.y0});
+        if (f.y1 > slot.y1) pieces.push_back({f.x0, slot.y1, f.x1, f.y1});
     }
+    // No free area held another before, and a piece of one cannot hold an area the whole did not: only
+    // the pieces can fall inside others (or each other) and add nothing.
+    const size_t untouched = kept.size();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const PixelRegion& p = pieces[i];
+        bool inside = std::any_of(kept.begin(), kept.begin() + static_cast<long>(untouched),
+                                  [&](const PixelRegion& k) { return contains(k, p); });
+        for (size_t j = 0; j < pieces.size() && !inside; ++j)
+            // Of two equal pieces the first stays.
+            inside = j != i && contains(pieces[j], p) && (!contains(p, pieces[j]) || j < i);
+        if (!inside) kept.push_back(p);
+    }
+    _free = std::move(kept);
+}
+
+void AtlasPage::rebuildFree() {
+    _free = {{0, 0, width(), height()}};
+    for (const PixelRegion& s : _taken)
+        cut(s);
+    _freeStale = false;
 }
 
 PixelRegion AtlasPage::allocate(int w, int h) {
     if (w <= 0 || h <= 0) return {};
     // The free area it fits best: the least left over along the shorter side, then the longer.
-    size_t best = _free.size();
-    long bestShort = LONG_MAX, bestLong = LONG_MAX;
-    for (size_t i = 0; i < _free.size(); ++i) {
-        const PixelRegion& f = _free[i];
-        long fw = f.x1 - f.x0, fh = f.y1 - f.y0;
-        if (fw < w || fh < h) continue;
-        long shortSide = std::min(fw - w, fh - h), longSide = std::max(fw - w, fh - h);
-        if (shortSide < bestShort || (shortSide == bestShort && longSide < bestLong))
-            best = i, bestShort = shortSide, bestLong = longSide;
+    auto bestFit = [&] {
+        size_t best = _free.size();
+        long bestShort = LONG_MAX, bestLong = LONG_MAX;
+        for (size_t i = 0; i < _free.size(); ++i) {
+            const PixelRegion& f = _free[i];
+            long fw = f.x1 - f.x0, fh = f.y1 - f.y0;
+            if (fw < w || fh < h) continue;
+            long shortSide = std::min(fw - w, fh - h), longSide = std::max(fw - w, fh - h);
+            if (shortSide < bestShort || (shortSide == bestShort && longSide < bestLong))
+                best = i, bestShort = shortSide, bestLong = longSide;
+        }
+        return best;
+    };
+    size_t best = bestFit();
+    // Released slots are free areas of their own until a picture finds no room: then the free space
+    // is worked out again, holes and all, before the page counts as full.
+    if (best == _free.size() && _freeStale) {
+        rebuildFree();
+        best = bestFit();
     }
     if (best == _free.size()) return {};
     PixelRegion slot{_free[best].x0, _free[best].y0, _free[best].x0 + w, _free[best].y0 + h};
-    // Every free area the slot covers gives up that part; what is left of it stays free.
-    std::vector<PixelRegion> next;
-    next.reserve(_free.size() + 4);
-    for (const PixelRegion& f : _free) {
-        if (!overlaps(f, slot)) {
-            next.push_back(f);
-            continue;
-        }
-        if (f.x0 < slot.x0) next.push_back({f.x0, f.y0, slot.x0, f.y1});
-        if (f.x1 > slot.x1) next.push_back({slot.x1, f.y0, f.x1, f.y1});
-        if (f.y0 < slot.y0) next.push_back({f.x0, f.y0, f.x1, slot.y0});
-        if (f.y1 > slot.y1) next.push_back({f.x0, slot.y1, f.x1, f.y1});
-    }
-    _free = std::move(next);
-    tidyFree();
+    cut(slot);
+    _taken.push_back(slot);
     _used += static_cast<size_t>(w) * h;
     return slot;
 }
@@ -161,15 +165,9 @@ bool AtlasPage::grow() {
         newH = larger(h);
     else
         return false;
-    // Free areas at the old edge reach the new one, and the new strip is free.
-    for (PixelRegion& f : _free) {
-        if (f.x1 == w) f.x1 = newW;
-        if (f.y1 == h) f.y1 = newH;
-    }
-    if (newW > w) _free.push_back({w, 0, newW, newH});
-    if (newH > h) _free.push_back({0, h, newW, newH});
-    tidyFree();
+    // The new strip joins the free space along the old edge.
     _texture.resizeKeepingPixels(newW, newH);
+    rebuildFree();
     return true;
 }
 
@@ -179,10 +177,14 @@ void AtlasPage::leave(Texture* member, const PixelRegion& slot) {
 }
 
 void AtlasPage::release(const PixelRegion& slot) {
-    if (slot.empty()) return;
+    auto it = std::find_if(_taken.begin(), _taken.end(), [&](const PixelRegion& t) {
+        return t.x0 == slot.x0 && t.y0 == slot.y0 && t.x1 == slot.x1 && t.y1 == slot.y1;
+    });
+    if (slot.empty() || it == _taken.end()) return;
+    _taken.erase(it);
     _used -= static_cast<size_t>(slot.x1 - slot.x0) * (slot.y1 - slot.y0);
     _free.push_back(slot);
-    tidyFree();
+    _freeStale = true;
 }
 
 void TextureAtlas::setMaxPageSide(int side) {

@@ -59,8 +59,12 @@ public:
     int sparseCalls = 0;
 
 private:
-    // Merges free areas that make a larger one and drops those inside others.
-    void tidyFree();
+    // Takes the slot out of every free area it covers; what is left of each stays free, unless it
+    // lies inside another free area.
+    void cut(const PixelRegion& slot);
+    // The largest free rectangles again, worked out from the slots in use: the holes that dead
+    // pictures leave join the free space around them, however they lie.
+    void rebuildFree();
 
     Texture _texture;
     std::string _group;
@@ -68,6 +72,9 @@ private:
     // The largest free rectangles (they may overlap): a slot goes where it fits best, and what a
     // slot leaves of each rectangle it covers stays free.
     std::vector<PixelRegion> _free;
+    std::vector<PixelRegion> _taken;
+    // Slots were released since the free areas were last worked out.
+    bool _freeStale = false;
     size_t _used = 0;
     std::vector<Texture*> _members;
     bool _retired = false;

@@ -98,6 +98,28 @@ TEST(TextureAtlas, SlotsOfDeadPicturesAreReusedAndLabelsMoveWhenTheyGrow) {
     EXPECT_NE(again->pageUv(), where);
 }
 
+TEST(TextureAtlas, HolesOfDeadPicturesJoinTheFreeSpaceAroundThem) {
+    // A full 100 × 100 page: a (60 × 50) and b (40 × 30) side by side at the top, d (40 × 20) under b,
+    // c (100 × 50) along the bottom.
+    AtlasPage page("g", 100, 100, 100);
+    PixelRegion a = page.allocate(60, 50), b = page.allocate(40, 30), d = page.allocate(40, 20);
+    PixelRegion c = page.allocate(100, 50);
+    ASSERT_FALSE(a.empty() || b.empty() || d.empty() || c.empty());
+    EXPECT_TRUE(page.allocate(1, 1).empty()) << "full";
+    // a and b leave holes of different heights: together they hold a 100 × 30 strip, which neither
+    // does alone, but not one 31 high (d is in the way).
+    page.release(a);
+    page.release(b);
+    EXPECT_TRUE(page.allocate(100, 31).empty());
+    PixelRegion strip = page.allocate(100, 30);
+    EXPECT_FALSE(strip.empty());
+    EXPECT_EQ(strip.y0, 0);
+    EXPECT_EQ(page.usedPixels(), 100u * 30 + 40 * 20 + 100 * 50);
+    // What is left of a is free as well, and nothing that is taken is handed out again.
+    EXPECT_FALSE(page.allocate(60, 20).empty());
+    EXPECT_TRUE(page.allocate(1, 1).empty());
+}
+
 TEST(TextureAtlas, QuadsAreCutToTheVisiblePartAndColourLayersBatchWithThePage) {
     auto tex = textureAtlas().pack("margin", pattern(10, 10, 5, 1));
     ASSERT_TRUE(tex);

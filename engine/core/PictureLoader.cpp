@@ -196,6 +196,7 @@ void PictureLoader::update() {
         if (auto tex = weak.lock(); tex && !tex->isPacked())
             textureAtlas().adopt(*tex, std::move(pixels), nullptr, nullptr);
     _packLater.clear();
+    std::vector<std::pair<std::shared_ptr<Texture>, std::shared_ptr<PictureJob>>> ready;
     for (auto it = _loading.begin(); it != _loading.end();) {
         std::shared_ptr<Texture> tex = it->lock();
         if (!tex || !tex->_job) {
@@ -212,9 +213,18 @@ void PictureLoader::update() {
             ++it;
             continue;
         }
-        takeIn(*tex, *job, nullptr, nullptr);
+        ready.emplace_back(std::move(tex), std::move(job));
         it = _loading.erase(it);
     }
+    // The largest pictures first: pages pack tighter that way.
+    auto area = [](const std::shared_ptr<PictureJob>& job) {
+        const Image& p = job->pagePixels.withGutter;
+        return job->forPage && job->ok ? static_cast<long>(p.width) * p.height : 0L;
+    };
+    std::stable_sort(ready.begin(), ready.end(),
+                     [&](const auto& a, const auto& b) { return area(a.second) > area(b.second); });
+    for (auto& [tex, job] : ready)
+        takeIn(*tex, *job, nullptr, nullptr);
 }
 
 size_t PictureLoader::pending() const {

@@ -58,8 +58,8 @@ public:
     // is not ready yet; a packed picture goes to its group's page, or next to `near` without a group.
     // `drawing` is the frame's list being built, if any (see TextureAtlas::adopt).
     void finish(Texture& texture, Texture* near = nullptr, const DrawList* drawing = nullptr);
-    // Between frames: takes in the pictures the workers have finished, in the order they were loaded.
-    // Pages may grow now.
+    // Between frames: takes in the pictures the workers have finished, the largest first so that pages
+    // pack tightly. Pages may grow now.
     void update();
     // Pictures queued or decoded and not taken in yet.
     size_t pending() const;

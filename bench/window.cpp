@@ -195,6 +195,7 @@ FullGame playFullGame(const std::string& dumpFile) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 5;
+    bool launch = true;
     std::string out = "bench_window_out";
     std::vector<std::pair<int, int>> sizes{{1080, 1920}, {1440, 2560}};
     for (int i = 1; i < argc; ++i) {
@@ -207,8 +208,10 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--out" && i + 1 < argc) {
             out = argv[++i];
+        } else if (a == "--no-launch") {
+            launch = false;
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--size WxH] [--out DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--size WxH] [--out DIR] [--no-launch]\n", argv[0]);
             return 2;
         }
     }
@@ -250,8 +253,10 @@ int main(int argc, char** argv) {
             gameExe, "--size", size, "--seed", "1", "--lang", "en", "--data-dir", (dir / data).string()};
     };
     // Launch: both programs in turn, each time with a fresh data directory for the game; one run at
-    // a time, so that they time the same machine.
+    // a time, so that they time the same machine. --no-launch leaves them out (the memory and frames
+    // of the full game only).
     for (auto wh : sizes) {
+        if (!launch) break;
         std::string size = sizeName(wh);
         std::vector<double> emptyMs, gameMs;
         for (int i = 0; i < runs; ++i) {

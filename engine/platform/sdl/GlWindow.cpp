@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace eng {
@@ -46,6 +47,16 @@ void plannedWindowSize(const GlWindow::Config& config, int& w, int& h) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     h = std::max(480, static_cast<int>(std::lround(usable.h * 0.85)));
     w = static_cast<int>(std::lround(h * 9.0 / 16.0));
+}
+
+// The window's icon from its file; a file that cannot be read or decoded is logged and left out.
+std::optional<Image> readIcon(const std::string& file) {
+    auto data = files().readFile(file, 8u << 20);
+    if (!data) {
+        log(LogLevel::Warning, "Could not read the window icon %s", file.c_str());
+        return std::nullopt;
+    }
+    return decodeImage(*data, file); // logs what is wrong with it
 }
 
 } // namespace
@@ -108,6 +119,9 @@ Size GlWindow::plannedDrawableSize(const Config& config) const {
 
 bool GlWindow::open(const Config& config) {
     if (!prepare(config)) return false;
+    // The icon is read and decoded while the driver is still loading.
+    std::optional<Image> icon;
+    if (!config.headless && !config.iconFile.empty()) icon = readIcon(config.iconFile);
     if (gDriverLoader.joinable()) gDriverLoader.join();
     setAttributes();
     int w = 0, h = 0;
@@ -122,7 +136,7 @@ bool GlWindow::open(const Config& config) {
         return false;
     }
     if (!config.headless) SDL_SetWindowMinimumSize(_window, 180, 320);
-    if (!config.headless && !config.iconFile.empty()) setIcon(config.iconFile);
+    if (icon) setIcon(*icon, config.iconFile);
     _context = SDL_GL_CreateContext(_window);
     if (!_context) {
         log(LogLevel::Error, "Could not create a GLES 2 context: %s", SDL_GetError());
@@ -135,16 +149,9 @@ bool GlWindow::open(const Config& config) {
     return true;
 }
 
-void GlWindow::setIcon(const std::string& file) {
-    auto data = files().readFile(file, 8u << 20);
-    if (!data) {
-        log(LogLevel::Warning, "Could not read the window icon %s", file.c_str());
-        return;
-    }
-    auto image = decodeImage(*data, file); // logs what is wrong with it
-    if (!image) return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        image->pixels.data(), image->width, image->height, 32, image->width * 4, SDL_PIXELFORMAT_RGBA32);
+void GlWindow::setIcon(Image& image, const std::string& file) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height,
+                                                              32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         log(LogLevel::Warning, "Could not use the window icon %s: %s", file.c_str(), SDL_GetError());
         return;

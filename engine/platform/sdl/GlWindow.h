@@ -16,6 +16,8 @@ struct SDL_Window;
 
 namespace eng {
 
+struct Image;
+
 class GlWindow {
 public:
     struct Config {
@@ -59,8 +61,8 @@ public:
     bool vsync() const { return _vsync; }
 
 private:
-    // Sets the picture as the window's icon; a file that cannot be read is logged and left out.
-    void setIcon(const std::string& file);
+    // Sets the picture (read from `file`) as the window's icon.
+    void setIcon(Image& image, const std::string& file);
 
     SDL_Window* _window = nullptr;
     bool _noDisplay = false;

@@ -7,11 +7,57 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace eng {
 namespace {
 SdlAudioEngine* gEngine = nullptr;
 constexpr int kChannels = 32;
+
+// SDL2_mixer is loaded when the sound device opens, on the thread that opens it: linked with the
+// program, it and its codecs' libraries would all be loaded before the first frame.
+// clang-format off
+#define SLIDETOWN_MIXER_FUNCTIONS(X)                                                                   \
+    X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(ChannelFinished) X(LoadWAV)        \
+    X(FreeChunk) X(PlayChannel) X(Volume) X(HaltChannel) X(Pause) X(Resume)
+// clang-format on
+
+struct Mixer {
+#define SLIDETOWN_MIXER_POINTER(name) decltype(&::Mix_##name) name = nullptr;
+    SLIDETOWN_MIXER_FUNCTIONS(SLIDETOWN_MIXER_POINTER)
+#undef SLIDETOWN_MIXER_POINTER
+};
+Mixer mix;
+
+// Once per process, and kept loaded: false with the reason when the library or one of its functions
+// is missing.
+bool loadMixer(std::string& reason) {
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        void* lib = nullptr;
+        for (const char* name : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"})
+            if ((lib = SDL_LoadObject(name))) break;
+        if (!lib) {
+            failure = SDL_GetError();
+            return;
+        }
+        Mixer loaded;
+        bool complete = true;
+#define SLIDETOWN_MIXER_LOAD(name)                                                                           \
+    loaded.name = reinterpret_cast<decltype(loaded.name)>(SDL_LoadFunction(lib, "Mix_" #name));              \
+    complete = complete && loaded.name;
+        SLIDETOWN_MIXER_FUNCTIONS(SLIDETOWN_MIXER_LOAD)
+#undef SLIDETOWN_MIXER_LOAD
+        if (complete)
+            mix = loaded;
+        else
+            failure = SDL_GetError();
+    });
+    reason = failure;
+    return mix.Init != nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<SdlAudioEngine> SdlAudioEngine::open() {
@@ -23,28 +69,33 @@ std::unique_ptr<SdlAudioEngine> SdlAudioEngine::open() {
         log(LogLevel::Warning, "No sound: %s", SDL_GetError());
         return nullptr;
     }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (std::string reason; !loadMixer(reason)) {
+        log(LogLevel::Warning, "No sound: %s", reason.c_str());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    mix.Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (mix.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         log(LogLevel::Warning, "No sound device: %s", Mix_GetError());
-        Mix_Quit();
+        mix.Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     std::unique_ptr<SdlAudioEngine> e(new SdlAudioEngine());
-    e->_started.resize(static_cast<size_t>(Mix_AllocateChannels(kChannels)));
+    e->_started.resize(static_cast<size_t>(mix.AllocateChannels(kChannels)));
     gEngine = e.get();
-    Mix_ChannelFinished(&SdlAudioEngine::onChannelDone);
+    mix.ChannelFinished(&SdlAudioEngine::onChannelDone);
     return e;
 }
 
 SdlAudioEngine::~SdlAudioEngine() {
-    Mix_ChannelFinished(nullptr);
-    Mix_HaltChannel(-1);
+    mix.ChannelFinished(nullptr);
+    mix.HaltChannel(-1);
     for (auto& [path, chunk] : _chunks)
-        Mix_FreeChunk(chunk);
+        mix.FreeChunk(chunk);
     _chunks.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix.CloseAudio();
+    mix.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     gEngine = nullptr;
 }
@@ -83,7 +134,7 @@ Mix_Chunk* SdlAudioEngine::chunkFor(const std::string& path) {
     if (auto it = _chunks.find(path); it != _chunks.end()) return it->second;
     std::string full = files().fullPathForFilename(path);
     if (full.empty()) return nullptr;
-    Mix_Chunk* chunk = Mix_LoadWAV(full.c_str());
+    Mix_Chunk* chunk = mix.LoadWAV(full.c_str());
     if (!chunk) {
         log(LogLevel::Warning, "Sound could not be decoded (%s): %s", Mix_GetError(), full.c_str());
         return nullptr;
@@ -95,17 +146,17 @@ Mix_Chunk* SdlAudioEngine::chunkFor(const std::string& path) {
 int SdlAudioEngine::play(const std::string& path, float volume) {
     Mix_Chunk* chunk = chunkFor(path);
     if (!chunk) return kInvalidAudioId;
-    int ch = Mix_PlayChannel(-1, chunk, 0);
+    int ch = mix.PlayChannel(-1, chunk, 0);
     if (ch < 0) {
         // All channels busy: make room and try once more.
-        _started.resize(static_cast<size_t>(Mix_AllocateChannels(static_cast<int>(_started.size()) * 2)));
-        ch = Mix_PlayChannel(-1, chunk, 0);
+        _started.resize(static_cast<size_t>(mix.AllocateChannels(static_cast<int>(_started.size()) * 2)));
+        ch = mix.PlayChannel(-1, chunk, 0);
     }
     if (ch < 0 || static_cast<size_t>(ch) >= _started.size()) {
         log(LogLevel::Warning, "Could not play %s: %s", path.c_str(), Mix_GetError());
         return kInvalidAudioId;
     }
-    Mix_Volume(ch, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    mix.Volume(ch, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
     int id = beginPlayback(path);
     _started[ch].push_back(id);
     _channelById[id] = ch;
@@ -115,15 +166,15 @@ int SdlAudioEngine::play(const std::string& path, float volume) {
 void SdlAudioEngine::stop(int id) {
     int ch = channelOf(id);
     endPlayback(id); // first, so the halt's "done" finds no call-back
-    if (ch >= 0) Mix_HaltChannel(ch);
+    if (ch >= 0) mix.HaltChannel(ch);
 }
 
 void SdlAudioEngine::pause(int id) {
-    if (int ch = channelOf(id); ch >= 0) Mix_Pause(ch);
+    if (int ch = channelOf(id); ch >= 0) mix.Pause(ch);
 }
 
 void SdlAudioEngine::resume(int id) {
-    if (int ch = channelOf(id); ch >= 0) Mix_Resume(ch);
+    if (int ch = channelOf(id); ch >= 0) mix.Resume(ch);
 }
 
 void SdlAudioEngine::uncache(const std::string& path) {
@@ -131,7 +182,7 @@ void SdlAudioEngine::uncache(const std::string& path) {
     if (it == _chunks.end()) return;
     for (int id : playbacksOf(path))
         stop(id);
-    Mix_FreeChunk(it->second);
+    mix.FreeChunk(it->second);
     _chunks.erase(it);
 }
 

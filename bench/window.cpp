@@ -195,7 +195,7 @@ FullGame playFullGame(const std::string& dumpFile) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 5;
-    bool launch = true;
+    bool launch = true, game = true;
     std::string out = "bench_window_out";
     std::vector<std::pair<int, int>> sizes{{1080, 1920}, {1440, 2560}};
     for (int i = 1; i < argc; ++i) {
@@ -210,8 +210,13 @@ int main(int argc, char** argv) {
             out = argv[++i];
         } else if (a == "--no-launch") {
             launch = false;
+        } else if (a == "--only" && i + 1 < argc && std::strcmp(argv[i + 1], "launch") == 0) {
+            game = false;
+            ++i;
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--size WxH] [--out DIR] [--no-launch]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--size WxH] [--out DIR] [--no-launch | --only launch]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -228,23 +233,6 @@ int main(int argc, char** argv) {
     const std::string root = SLIDETOWN_BENCH_ROOT;
     const std::string gameExe = root + "/slidetown", emptyExe = root + "/bench/empty_window";
 
-    FullGame full = playFullGame("@END@");
-    if (full.script.empty()) {
-        std::fprintf(stderr, "the full game could not be played\n");
-        return 1;
-    }
-    std::string list;
-    for (const Shown& s : full.busiest)
-        list += s.file.empty() ? std::to_string(s.w) + "x" + std::to_string(s.h) + "\n" : s.file + "\n";
-    const std::string pictures = out + "/pictures.txt";
-    eng::files().writeFileAtomic(pictures, list);
-    std::printf(
-        "full game (played here first): %d swipes, highest merge %d, ended %s; its busiest frame %llu "
-        "shows %zu pictures, %.2f Mpx; script and pictures in %s\n",
-        full.moves, full.highest, full.ended ? "yes" : "no",
-        static_cast<unsigned long long>(full.busiestFrame), full.busiest.size(), full.busiestMpx,
-        out.c_str());
-
     auto sizeName = [](std::pair<int, int> s) {
         return std::to_string(s.first) + "x" + std::to_string(s.second);
     };
@@ -254,7 +242,7 @@ int main(int argc, char** argv) {
     };
     // Launch: both programs in turn, each time with a fresh data directory for the game; one run at
     // a time, so that they time the same machine. --no-launch leaves them out (the memory and frames
-    // of the full game only).
+    // of the full game only), --only launch runs nothing else.
     for (auto wh : sizes) {
         if (!launch) break;
         std::string size = sizeName(wh);
@@ -270,6 +258,28 @@ int main(int argc, char** argv) {
                     "(target %.2f)\n",
                     size.c_str(), runs, g, e, g / e, kTarget);
     }
+
+    std::error_code ec;
+    if (!game) {
+        fs::remove_all(dir, ec);
+        return 0;
+    }
+    FullGame full = playFullGame("@END@");
+    if (full.script.empty()) {
+        std::fprintf(stderr, "the full game could not be played\n");
+        return 1;
+    }
+    std::string list;
+    for (const Shown& s : full.busiest)
+        list += s.file.empty() ? std::to_string(s.w) + "x" + std::to_string(s.h) + "\n" : s.file + "\n";
+    const std::string pictures = out + "/pictures.txt";
+    eng::files().writeFileAtomic(pictures, list);
+    std::printf("full game (played here, before its replays): %d swipes, highest merge %d, ended %s; its "
+                "busiest frame %llu "
+                "shows %zu pictures, %.2f Mpx; script and pictures in %s\n",
+                full.moves, full.highest, full.ended ? "yes" : "no",
+                static_cast<unsigned long long>(full.busiestFrame), full.busiest.size(), full.busiestMpx,
+                out.c_str());
 
     // The full game replayed from launch to its return to the menu (its script goes by game time, so it
     // stays the same game), with the empty program drawing the pictures of its busiest frame beside it.
@@ -318,7 +328,6 @@ int main(int argc, char** argv) {
             m.size.c_str(), g.cpuP50, g.cpuP99, g.slowestCpuMs, g.slowestFrame,
             g.slowestCpuMs / kFrameBudgetMs, kFrameBudgetMs, g.slowest.c_str(), g.firstCpuMs);
     }
-    std::error_code ec;
     fs::remove_all(dir, ec);
     return failures ? 1 : 0;
 }

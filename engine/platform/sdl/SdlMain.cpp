@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <random>
 #include <string>
@@ -157,6 +158,7 @@ private:
     uint64_t _frame = 0;
     bool _quit = false;
     bool _shown = false;
+    std::promise<void> _firstFrameShown;
     // What the window's frames cost, logged at the end for the benchmarks: the CPU side is the steps,
     // the draw list, the draw and the uploads ahead, everything but the swap.
     struct FrameStats {
@@ -201,8 +203,11 @@ bool Runner::setUp() {
         p.setAudio(std::make_unique<NullAudioEngine>());
     } else {
         p.setHost(std::make_unique<SdlHost>());
-        // The sound device opens meanwhile: the first frame does not wait for it.
-        p.setAudio(std::make_unique<DeferredAudioEngine>([] {
+        // The sound device opens on a thread of its own once the first frame is on screen: loading
+        // the mixer and its codecs meanwhile would slow the GL driver's loading and the first draw.
+        // What the game plays before starts then.
+        p.setAudio(std::make_unique<DeferredAudioEngine>([shown = _firstFrameShown.get_future().share()] {
+            shown.wait();
             auto audio = SdlAudioEngine::open();
             // SDL keeps its error text per thread; a thread it did not start frees it itself.
             SDL_TLSCleanup();
@@ -257,6 +262,9 @@ void Runner::syncFrameSize() {
 }
 
 void Runner::tearDown() {
+    // Without a first frame the sound device's thread still ends.
+    if (!_shown) _firstFrameShown.set_value();
+    _shown = true;
     // A gallery picture still being encoded is finished and recorded before anything goes.
     platform().worker().finish();
     if (_keyListener) stage().removeListener(_keyListener);
@@ -315,7 +323,10 @@ void Runner::draw() {
     Uint64 afterSwap = SDL_GetPerformanceCounter();
     // Benchmarks time the launch by this line: the frame is on screen once the swap returns; the
     // uploads ahead are for the frames after it.
-    if (!_shown) log(LogLevel::Debug, "First frame on screen");
+    if (!_shown) {
+        log(LogLevel::Debug, "First frame on screen");
+        _firstFrameShown.set_value();
+    }
     _shown = true;
     _renderer->uploadAhead();
 

@@ -31,6 +31,7 @@ namespace {
 using namespace bench;
 
 constexpr double kTarget = 1.15;
+constexpr std::chrono::milliseconds kSettle{300}; // between two timed launches
 
 // A picture of a frame: the file it comes from, or (for text) only its size.
 struct Shown {
@@ -248,9 +249,13 @@ int main(int argc, char** argv) {
         std::string size = sizeName(wh);
         std::vector<double> emptyMs, gameMs;
         for (int i = 0; i < runs; ++i) {
+            // The display server goes on clearing up after a program that has ended (its window, its
+            // buffers): each program starts once that is over, not in the last one's wake.
+            std::this_thread::sleep_for(kSettle);
             emptyMs.push_back(spawnAndMeasure({emptyExe, "--size", size, "--frames", "10"}).firstSwapMs);
             auto args = gameArgs(size, "launch_" + size + "_" + std::to_string(i));
             args.insert(args.end(), {"--frames", "10"});
+            std::this_thread::sleep_for(kSettle);
             gameMs.push_back(spawnAndMeasure(args).firstSwapMs);
         }
         double e = median(emptyMs), g = median(gameMs);

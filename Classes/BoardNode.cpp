@@ -19,6 +19,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSoundMove = 14;
@@ -53,6 +55,7 @@ void BoardNode::initialize() {
 // --- rules --------------------------------------------------------------------------------------
 
 void BoardNode::startMenu() {
+    _heldSwipe.reset();
     _inputLocked = true;
     _gameEnded = true;
     if (_cityNode) _cityNode->startMenu();
@@ -63,9 +66,11 @@ void BoardNode::startMenu() {
     removeMainButtonNodes();
     createMainButtonNodes();
     showMainButtons();
+    keepPictures();
 }
 
 void BoardNode::startGame() {
+    _heldSwipe.reset();
     if (_cityNode) _cityNode->startGame();
     createGameNodes();
     // Each game draws its spawns from a stream of its own, so its record replays it exactly.
@@ -73,6 +78,7 @@ void BoardNode::startGame() {
         rules::cityKindFromCode(GameManager::getInstance()->getCityType()).value_or(rules::CityKind::Town);
     _game = rules::Game(city, eng::random().bits32());
     spawnDefaultTile();
+    keepPictures();
     _gameEnded = false;
     _inputLocked = false;
     _highestMerged = 0;
@@ -103,6 +109,7 @@ bool BoardNode::saveBoard(SavedGame& out) const {
 }
 
 void BoardNode::resumeGame(const SavedGame& game) {
+    _heldSwipe.reset();
     if (_cityNode) _cityNode->restoreCity(game.city, game.pendingGrowth);
     createGameNodes();
     // The record replays to the saved board (checked when the file was read) and its stream goes on
@@ -113,6 +120,7 @@ void BoardNode::resumeGame(const SavedGame& game) {
     _highestMerged = game.highestMerged;
     if (_highestMerged > 0) updateCurLevelNode(_highestMerged);
     updateScore();
+    keepPictures();
     _gameEnded = game.phase == SavedGame::Over;
     _inputLocked = false;
 }
@@ -133,7 +141,11 @@ void BoardNode::swipeDown() {
 // The rules carry out the move at once; the tiles then show it: each learns its target, the value it
 // takes on arrival and whether it is absorbed.
 void BoardNode::swipe(rules::Direction dir) {
-    if (!acceptsMoves()) return;
+    if (!acceptsMoves() || _heldSwipe) return;
+    if (SavedGameManager::getInstance()->isWriting()) {
+        _heldSwipe = dir;
+        return;
+    }
     rules::Game::Slide slide = _game.slide(dir);
     const auto& steps = slide.plan.steps;
     for (size_t i = 0; i < steps.size() && i < _dropTiles.size(); ++i) {
@@ -328,6 +340,11 @@ void BoardNode::gameRestart() {
 }
 
 void BoardNode::update(float dt) {
+    if (_heldSwipe && !SavedGameManager::getInstance()->isWriting()) {
+        rules::Direction dir = *_heldSwipe;
+        _heldSwipe.reset();
+        swipe(dir);
+    }
     if (_cityNode) _cityNode->update(dt);
 }
 
@@ -428,6 +445,19 @@ void BoardNode::removeCityNode() {
     if (!_cityNode) return;
     _cityNode->removeFromParent();
     _cityNode = nullptr;
+}
+
+void BoardNode::keepPictures() {
+    for (eng::Node* child : children())
+        if (child != _cityNode) keepPicturesOf(child);
+}
+
+void BoardNode::keepPicturesOf(eng::Node* node) {
+    if (auto* sprite = dynamic_cast<eng::Sprite*>(node); sprite && sprite->texture())
+        if (std::find(_keptPictures.begin(), _keptPictures.end(), sprite->texture()) == _keptPictures.end())
+            _keptPictures.push_back(sprite->texture());
+    for (eng::Node* child : node->children())
+        keepPicturesOf(child);
 }
 
 void BoardNode::createMainButtonNodes() {

@@ -10,6 +10,7 @@
 #include "rules/Game.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CityNode;
@@ -122,12 +123,18 @@ private:
     // The buttons, badge and score of a game, and a clear board.
     void createGameNodes();
     void runButtonAction(int id);
+    // Keeps the pictures the board's own nodes show (the city's aside) for as long as the board lives.
+    void keepPictures();
+    void keepPicturesOf(eng::Node* node);
 
     std::vector<TileFieldNode*> _baseTiles;
     std::vector<TileFieldNode*> _playTiles;
     // The drop tiles in the rules' tile order (during a move's slide the absorbed ones linger here).
     std::vector<TileFieldNode*> _dropTiles;
     rules::Game _game;
+    // A swipe made while the last move's save was still being written: it is made once the save is on
+    // disk, so that the frame never waits for the disk.
+    std::optional<rules::Direction> _heldSwipe;
     bool _inputLocked = true;
     bool _gameEnded = false;
     int _highestMerged = 0;
@@ -152,4 +159,8 @@ private:
     BlockButton* _restart = nullptr;
     TileFieldNode* _curLevelNode = nullptr;
     BoardScoreNode* _boardScoreNode = nullptr;
+    // The pictures of the menu's and a game's buttons, tiles and badges. Between the menu and a game
+    // nothing shows them, and the cache would let them go (after a while, or at once for a page's
+    // room): the next game's first frame would decode them again.
+    std::vector<std::shared_ptr<eng::Texture>> _keptPictures;
 };

@@ -30,6 +30,8 @@ public:
     // Returns once the last save is on disk. A move begins only then, so that a crash during the move
     // costs that move alone, even on a disk slower than a move.
     void waitForSave();
+    // Whether a save is still on its way to the disk (waitForSave would wait).
+    bool isWriting() const { return _unwritten > 0; }
     // Whether games are kept at all this run (not while an unreadable file is in the way).
     bool isSaving() const;
     // Saves handed to the worker since start (the soak tests follow them).

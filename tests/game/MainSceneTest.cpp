@@ -14,9 +14,15 @@
 #include "MessageBoxLayer.h"
 #include "PlayLayer.h"
 #include "PopupButtonNode.h"
+#include "SavedGameManager.h"
 #include "ScoreManager.h"
 #include "TileFieldNode.h"
 
+#include "engine/core/Image.h"
+#include "engine/core/Texture.h"
+
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -68,6 +74,22 @@ protected:
         return main->getGameClearLayer();
     }
     MainScene* main = nullptr;
+};
+
+// Jobs wait until the test runs them, as a save waits for a slow disk.
+class HeldWorker : public eng::Worker {
+public:
+    void post(std::function<void()> work, std::function<void()> done) override {
+        jobs.emplace_back(std::move(work), std::move(done));
+    }
+    void finish() override { runAll(); }
+    void runAll() {
+        auto all = std::move(jobs);
+        jobs.clear();
+        for (auto& [work, done] : all)
+            work(), done();
+    }
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> jobs;
 };
 
 TEST_F(MainSceneTest, LaunchReachesTheMenu) {
@@ -236,6 +258,47 @@ TEST_F(MainSceneTest, ClosingTheLastLevelClearsTheGameUnlessItHasEnded) {
     steps(180);
     EXPECT_NE(main->getGameOverLayer(), nullptr);
     EXPECT_EQ(main->getGameClearLayer(), nullptr);
+}
+
+TEST_F(MainSceneTest, ASwipeDuringASaveIsMadeOnceTheSaveIsWrittenWithoutWaitingForIt) {
+    auto held = std::make_unique<HeldWorker>();
+    HeldWorker* worker = held.get();
+    eng::platform().setWorker(std::move(held));
+    startGame();
+    setTiles({{0, 0, 2}, {3, 3, 4}});
+    ASSERT_TRUE(SavedGameManager::getInstance()->isWriting()); // the new game's save
+    BoardNode* board = main->getPlayLayer()->getBoardNode();
+    board->swipeLeft();
+    steps(20);
+    EXPECT_FALSE(worker->jobs.empty()) << "the frame waited for the disk";
+    EXPECT_EQ(tiles(), (std::map<std::pair<int, int>, int>{{{0, 0}, 2}, {{3, 3}, 4}}));
+    board->swipeRight(); // a second swipe meanwhile is refused, as during a move
+    worker->runAll();
+    steps(20);
+    auto after = tiles();
+    EXPECT_EQ(after[std::make_pair(0, 0)], 2);
+    EXPECT_EQ(after[std::make_pair(0, 3)], 4);
+    EXPECT_EQ(after.size(), 3u); // and the move's new tile
+}
+
+TEST_F(MainSceneTest, TheBoardKeepsItsPicturesThroughALongStayOnTheMenu) {
+    std::filesystem::create_directories(dir / "res/SD/fields");
+    ASSERT_TRUE(eng::files().writeFileAtomic((dir / "res/SD/fields/tile_field_board.png").string(),
+                                             eng::encodePng(eng::Image::blank(8, 8))));
+    startGame();
+    auto tilePicture = [&]() -> std::shared_ptr<eng::Texture> {
+        const auto& tiles = main->getPlayLayer()->getBoardNode()->getDropTiles();
+        if (tiles.empty() || !tiles.front()->getFieldNode()) return nullptr;
+        return tiles.front()->getFieldNode()->texture();
+    };
+    std::weak_ptr<eng::Texture> tile = tilePicture();
+    ASSERT_FALSE(tile.expired());
+    post(Events::FORCE_EXIT_GAME);
+    steps(20 * 60); // far longer than the cache keeps a picture nothing shows
+    ASSERT_EQ(GameManager::getInstance()->getState(), GAMESTATE_MAIN);
+    ASSERT_FALSE(tile.expired()) << "the next game would decode it again in its first frame";
+    startGame();
+    EXPECT_EQ(tilePicture(), tile.lock());
 }
 
 TEST_F(MainSceneTest, QuitQuestionInTheMenuEndsTheProgram) {

@@ -207,14 +207,17 @@ void endOfGame(Game& game, Target& target, eng::DrawList& list, EndWorker kind) 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int w = 1080, h = 1920, galleryRecords = 15;
+    bool galleryOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2) {
             ++i;
+        } else if (a == "--gallery-only") {
+            galleryOnly = true;
         } else if (a == "--records" && i + 1 < argc) {
             galleryRecords = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s [--size WxH] [--records N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--size WxH] [--records N] [--gallery-only]\n", argv[0]);
             return 2;
         }
     }
@@ -306,7 +309,7 @@ int main(int argc, char** argv) {
     // The frame of each game's end (snapshot written, gallery re-ranked), by the records it left.
     std::vector<std::pair<int, double>> endFrames;
     bool ended = false;
-    while (!(ended && game.scene()->getLayer(LayerBase::LAYER_GAMEOVER)) &&
+    while (!galleryOnly && !(ended && game.scene()->getLayer(LayerBase::LAYER_GAMEOVER)) &&
            game.frames() - gameStart < 60 * 60 * 30) {
         player.act(game);
         int before = recordCount();
@@ -317,7 +320,7 @@ int main(int argc, char** argv) {
         peakTexMb = std::max(peakTexMb, eng::Renderer::textureBytes() / 1048576.0);
         if (CityNode* c = game.city()) levelAtEnd = c->getRewardLevel();
     }
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60 && !galleryOnly; ++i)
         play.add(game, frame(game, small, list), list);
     BoardNode* board = game.board();
     std::printf("full game: %d swipes, %.0f s of play, highest merge %d, city level %d, ended %s, gallery "
@@ -329,7 +332,7 @@ int main(int argc, char** argv) {
 
     // The snapshot the gallery keeps, timed in its parts at the game's scale and at the frame's, on the
     // finished city still under its result screen.
-    if (CityNode* city = game.city()) {
+    if (CityNode* city = galleryOnly ? nullptr : game.city()) {
         for (float scale : {1.0f, st.scale()}) {
             eng::DrawList cityList;
             auto r0 = Clock::now();

@@ -245,10 +245,15 @@ TEST_F(GameWithServer, KilledBeforeTheAnswerItIsSentAgainAndStoredOnce) {
     EXPECT_EQ(outboxFiles(), 1u);
 
     GameProcess again(dir, "at 80000 quit\n", {"--server", server.url()});
-    ASSERT_TRUE(waitFor([&] { return outboxFiles() == 0; }, 30)) << again.log();
+    // The outbox file goes before the line is logged: wait for both.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return outboxFiles() == 0 && again.log().find("Submitted to Leaderboard") != std::string::npos;
+        },
+        30))
+        << again.log();
     again.kill();
     EXPECT_EQ(rowOf(server, playerId())["games"], 1);
-    EXPECT_NE(again.log().find("Submitted to Leaderboard"), std::string::npos) << again.log();
 }
 
 TEST_F(GameWithServer, AGameFinishedWhileTheServerIsDownIsSentWhenItIsBack) {

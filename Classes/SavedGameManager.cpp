@@ -70,12 +70,19 @@ bool SavedGameManager::isSaving() const {
 
 void SavedGameManager::saveGame(const SavedGame& game) {
     if (!isSaving()) return;
-    // At most one save in the making: a crash costs the newest one alone.
-    waitForSave();
     ++_saves;
+    // At most one save in the making, and the frame never waits for the disk: a game made meanwhile
+    // is written after it, and a newer one replaces it. A crash costs the newest alone.
+    if (_unwritten > 0)
+        _next = game.toJson().dump();
+    else
+        write(game.toJson().dump());
+}
+
+void SavedGameManager::write(std::string text) {
     ++_unwritten;
     auto ok = std::make_shared<bool>(false);
-    eng::platform().worker().post([path = getFilePath(), text = game.toJson().dump(),
+    eng::platform().worker().post([path = getFilePath(), text = std::move(text),
                                    ok] { *ok = eng::files().writeFileAtomic(path, text); },
                                   [this, ok] {
                                       --_unwritten;
@@ -84,11 +91,17 @@ void SavedGameManager::saveGame(const SavedGame& game) {
                                       else
                                           eng::log(eng::LogLevel::Error, "Could not write the saved game %s",
                                                    getFilePath().c_str());
+                                      if (_next) {
+                                          std::string next = std::move(*_next);
+                                          _next.reset();
+                                          write(std::move(next));
+                                      }
                                   });
 }
 
 void SavedGameManager::removeSavedGame() {
     _found.reset();
+    _next.reset();
     if (!isSaving()) return;
     // After the work queued before it (a finished game's gallery picture and score), so that a crash
     // in between leaves the game to resume rather than lost; a save made meanwhile keeps the file.

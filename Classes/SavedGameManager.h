@@ -31,10 +31,10 @@ public:
     // costs that move alone, even on a disk slower than a move.
     void waitForSave();
     // Whether a save is still on its way to the disk (waitForSave would wait).
-    bool isWriting() const { return _unwritten > 0; }
+    bool isWriting() const { return _unwritten > 0 || _next.has_value(); }
     // Whether games are kept at all this run (not while an unreadable file is in the way).
     bool isSaving() const;
-    // Saves handed to the worker since start (the soak tests follow them).
+    // Saves made since start (one made while the one before is written replaces any other waiting).
     int getSaveCount() const { return _saves; }
 
     std::string getFilePath() const;
@@ -45,4 +45,8 @@ private:
     bool _onDisk = false;
     int _saves = 0;
     int _unwritten = 0; // saves handed to the worker and not yet written
+    // The newest game, made while the one before was being written: it follows that one.
+    std::optional<std::string> _next;
+
+    void write(std::string text);
 };

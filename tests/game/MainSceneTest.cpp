@@ -21,6 +21,8 @@
 #include "engine/core/Image.h"
 #include "engine/core/Texture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -279,6 +281,35 @@ TEST_F(MainSceneTest, ASwipeDuringASaveIsMadeOnceTheSaveIsWrittenWithoutWaitingF
     EXPECT_EQ(after[std::make_pair(0, 0)], 2);
     EXPECT_EQ(after[std::make_pair(0, 3)], 4);
     EXPECT_EQ(after.size(), 3u); // and the move's new tile
+}
+
+TEST_F(MainSceneTest, SavesMadeWhileOneIsWrittenFollowItNewestFirstWithoutWaiting) {
+    auto held = std::make_unique<HeldWorker>();
+    HeldWorker* worker = held.get();
+    eng::platform().setWorker(std::move(held));
+    startGame();
+    ASSERT_EQ(worker->jobs.size(), 1u); // the new game's save, on its way
+    for (int score : {10, 30}) {
+        ScoreManager::getInstance()->increaseScore(score - ScoreManager::getInstance()->getCurScore());
+        post(Events::GAME_CHANGED);
+    }
+    EXPECT_EQ(worker->jobs.size(), 1u) << "one save in the making, and none waited for";
+    worker->runAll(); // the first is written; the newest follows it, the one between is dropped
+    ASSERT_EQ(worker->jobs.size(), 1u);
+    EXPECT_TRUE(SavedGameManager::getInstance()->isWriting());
+    worker->runAll();
+    EXPECT_FALSE(SavedGameManager::getInstance()->isWriting());
+    auto text = eng::files().readFile(SavedGameManager::getInstance()->getFilePath());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(nlohmann::json::parse(*text).value("score", -1), 30);
+
+    // A game left meanwhile is not written back after its file is removed.
+    post(Events::GAME_CHANGED);
+    post(Events::GAME_CHANGED);
+    post(Events::FORCE_EXIT_GAME);
+    while (!worker->jobs.empty())
+        worker->runAll();
+    EXPECT_FALSE(eng::files().readFile(SavedGameManager::getInstance()->getFilePath()));
 }
 
 TEST_F(MainSceneTest, TheBoardKeepsItsPicturesThroughALongStayOnTheMenu) {

@@ -32,16 +32,22 @@ namespace {
 
 using namespace bench;
 
-double processCpuMs() {
+double cpuClockMs(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+double processCpuMs() {
+    return cpuClockMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 struct FrameTime {
     double cpu = 0, total = 0;
     double step = 0, list = 0; // parts of the CPU side; the rest is the draw
-    long late = 0;             // pictures drawn before they were ready
+    // The frame thread's own CPU time over the CPU side: what is left of it is time the thread
+    // waited (for a lock, the disk) or was not scheduled on a loaded machine.
+    double onCpu = 0;
+    long late = 0; // pictures drawn before they were ready
 };
 
 // Frames start 1/60 s apart, as in a window, so that the picture loader's workers get the time they
@@ -59,6 +65,7 @@ FrameTime frame(Game& game, Target& target, eng::DrawList& list, bool paced = tr
     long late = eng::pictureLoader().lateCount();
     FrameTime t;
     auto t0 = Clock::now();
+    double c0 = cpuClockMs(CLOCK_THREAD_CPUTIME_ID);
     game.step();
     t.step = msSince(t0);
     eng::stage().buildDrawList(list);
@@ -68,6 +75,7 @@ FrameTime frame(Game& game, Target& target, eng::DrawList& list, bool paced = tr
     game.renderer().draw(list, eng::stage().visibleRect());
     game.renderer().uploadAhead();
     t.cpu = msSince(t0);
+    t.onCpu = cpuClockMs(CLOCK_THREAD_CPUTIME_ID) - c0;
     t.late = eng::pictureLoader().lateCount() - late;
     glFinish();
     t.total = msSince(t0);
@@ -95,6 +103,7 @@ struct PlayStats {
     uint64_t slowestFrame = 0;
     int slowestUploadKpx = 0;
     long late = 0, framesLate = 0;
+    long overOnCpu = 0; // frames over the budget in the thread's own CPU time too
     int mostCalls = 0;
     uint64_t mostCallsFrame = 0;
     std::string mostCallsScreens, mostCallsRuns;
@@ -107,6 +116,7 @@ struct PlayStats {
         calls.push_back(s.drawCalls);
         late += t.late;
         framesLate += t.late > 0;
+        overOnCpu += t.onCpu > kFrameBudgetMs;
         if (t.cpu > slowest.cpu) {
             slowest = t;
             slowestFrame = game.frames();
@@ -115,9 +125,9 @@ struct PlayStats {
         if (t.cpu > kFrameBudgetMs && (slow.size() < 5 || t.cpu > slow.back().first)) {
             char what[160];
             std::snprintf(what, sizeof what,
-                          "frame %llu %.1f ms (step %.1f, list %.1f, %d kpx sent, %ld late)",
+                          "frame %llu %.1f ms (step %.1f, list %.1f, %d kpx sent, %ld late; on the CPU %.1f)",
                           static_cast<unsigned long long>(game.frames()), t.cpu, t.step, t.list,
-                          s.uploadedPixels / 1000, t.late);
+                          s.uploadedPixels / 1000, t.late, t.onCpu);
             slow.emplace_back(t.cpu, what);
             std::sort(slow.begin(), slow.end(), [](auto& a, auto& b) { return a.first > b.first; });
             if (slow.size() > 5) slow.pop_back();
@@ -138,11 +148,12 @@ struct PlayStats {
         std::printf(
             "%s, %zu frames: cpu ms p50 %.2f p99 %.2f max %.2f (frame %llu: step %.1f, list %.1f, draw "
             "%.1f, %d kpx uploaded, %ld pictures late); max / target %.2f (target %.0f ms), %ld frames over "
-            "it; %ld pictures drawn before they were ready (target 0), in %ld frames\n",
+            "it (%ld of them in the frame thread's own CPU time); %ld pictures drawn before they were "
+            "ready (target 0), in %ld frames\n",
             what, cpu.size(), percentile(cpu, 50), percentile(cpu, 99), slowest.cpu,
             static_cast<unsigned long long>(slowestFrame), slowest.step, slowest.list,
             slowest.cpu - slowest.step - slowest.list, slowestUploadKpx, slowest.late,
-            slowest.cpu / kFrameBudgetMs, kFrameBudgetMs, over, late, framesLate);
+            slowest.cpu / kFrameBudgetMs, kFrameBudgetMs, over, overOnCpu, late, framesLate);
         for (auto& [ms, frame] : slow)
             std::printf("  slow: %s\n", frame.c_str());
         std::printf(

@@ -93,7 +93,8 @@ public:
     void unselectButtons();
 
     // --- state, for the play layer and the state report ---
-    bool isInputLocked() const { return _inputLocked; }
+    // A swipe held for the last save counts: the board takes no other meanwhile.
+    bool isInputLocked() const { return _inputLocked || _heldSwipe.has_value(); }
     bool isGameEnded() const { return _gameEnded; }
     // True when a swipe would be acted on now.
     bool acceptsMoves() const { return !_inputLocked && !_gameEnded; }

@@ -273,6 +273,7 @@ TEST_F(MainSceneTest, ASwipeDuringASaveIsMadeOnceTheSaveIsWrittenWithoutWaitingF
     board->swipeLeft();
     steps(20);
     EXPECT_FALSE(worker->jobs.empty()) << "the frame waited for the disk";
+    EXPECT_TRUE(board->isInputLocked());
     EXPECT_EQ(tiles(), (std::map<std::pair<int, int>, int>{{{0, 0}, 2}, {{3, 3}, 4}}));
     board->swipeRight(); // a second swipe meanwhile is refused, as during a move
     worker->runAll();

@@ -3,6 +3,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/PictureLoader.h"
+#include "engine/core/PictureManifest.h"
 #include "engine/core/Stage.h"
 #include "engine/core/TextureAtlas.h"
 
@@ -149,6 +150,21 @@ std::shared_ptr<Texture> Texture::white() {
     return tex;
 }
 
+namespace {
+
+// Pixels per picture pixel that the frame shows (at most 1); below that the detail is lost anyway.
+float frameDetail() {
+    float detail = std::min(1.0f, stage().scale() / std::max(1e-3f, stage().contentScaleFactor()));
+    return detail > TextureCache::kFullDetail ? 1.0f : detail;
+}
+
+ImageSize storedSize(ImageSize size, float detail) {
+    return {std::max(1, static_cast<int>(std::lround(size.width * detail))),
+            std::max(1, static_cast<int>(std::lround(size.height * detail)))};
+}
+
+} // namespace
+
 std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
     std::string path = files().fullPathForFilename(name);
     if (path.empty()) {
@@ -167,11 +183,7 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
         log(LogLevel::Warning, "Picture could not be read: %s", path.c_str());
         return nullptr;
     }
-    // Pixels per picture pixel that the frame shows; below that the detail is lost anyway.
-    float detail = std::min(1.0f, stage().scale() / std::max(1e-3f, stage().contentScaleFactor()));
-    if (detail > kFullDetail) detail = 1;
-    ImageSize stored{std::max(1, static_cast<int>(std::lround(size->width * detail))),
-                     std::max(1, static_cast<int>(std::lround(size->height * detail)))};
+    ImageSize stored = storedSize(*size, frameDetail());
     bool pack = _packing && textureAtlas().accepts(stored.width, stored.height);
     auto tex = pictureLoader().open(path, *size, stored, std::move(*data), pack, atlasGroupOf(name));
     if (tex->isArriving()) _arriving.push_back(tex);
@@ -221,6 +233,74 @@ std::string TextureCache::atlasGroupOf(const std::string& name) const {
     for (const auto& g : _groups)
         if (name.rfind(g.first, 0) == 0 && (!best || g.first.size() > best->first.size())) best = &g;
     return best ? best->second : std::string();
+}
+
+void TextureCache::planPages(const std::string& manifest, const PagePlans& plans) {
+    TextureAtlas& atlas = textureAtlas();
+    atlas.clearPlans();
+    if (!_packing) return;
+    std::string path = files().fullPathForFilename(manifest);
+    auto fallBack = [&](const std::string& why) {
+        log(LogLevel::Warning, "Picture manifest %s, atlas pages grow as they need room: %s", why.c_str(),
+            path.empty() ? manifest.c_str() : path.c_str());
+    };
+    if (path.empty()) return fallBack("not found");
+    ReadFailure failure;
+    auto data = files().readFile(path, kMaxPictureManifestBytes, &failure);
+    if (!data) return fallBack("could not be read (" + failure.reason + ")");
+    std::string reason;
+    auto pictures = parsePictureManifest(*data, reason);
+    if (!pictures) return fallBack("unusable (" + reason + ")");
+
+    // A resource name's picture as the search paths find it (a language's own version first).
+    const std::string dir = path.substr(0, path.size() - manifest.size());
+    // Its path (the key load gives its texture) and its entry.
+    auto find = [&](const std::string& name) -> std::pair<std::string, const ManifestPicture*> {
+        for (const std::string& searchPath : files().searchPaths()) {
+            std::string full = files().resourceRoot() + "/" + searchPath + "/" + name;
+            if (full.rfind(dir, 0) != 0) continue;
+            if (auto it = pictures->find(full.substr(dir.size())); it != pictures->end())
+                return {full, &it->second};
+        }
+        return {};
+    };
+    const float detail = frameDetail();
+    std::map<std::string, std::vector<std::string>> byGroup;
+    for (const auto& [name, picture] : *pictures)
+        if (std::string group = atlasGroupOf(name); !group.empty()) byGroup[group].push_back(name);
+    for (auto& [group, names] : byGroup) {
+        std::sort(names.begin(), names.end());
+        auto plan = plans.find(group);
+        const std::vector<std::vector<std::string>> all{{""}};
+        std::vector<TextureAtlas::Slots> alternatives;
+        for (const auto& prefixes : plan == plans.end() ? all : plan->second) {
+            TextureAtlas::Slots& slots = alternatives.emplace_back();
+            std::set<std::string> seen;
+            for (const std::string& name : names) {
+                if (std::none_of(prefixes.begin(), prefixes.end(),
+                                 [&](const std::string& p) { return name.rfind(p, 0) == 0; }))
+                    continue;
+                auto [path, found] = find(name);
+                if (!found || !seen.insert(path).second) continue;
+                const ManifestPicture& p = *found;
+                ImageSize stored = storedSize({p.width, p.height}, detail);
+                if (!atlas.accepts(stored.width, stored.height)) continue;
+                // Kept smaller, the box may reach a pixel further after filtering.
+                TrimBox b = p.box;
+                if (detail < 1) {
+                    float sx = static_cast<float>(stored.width) / p.width,
+                          sy = static_cast<float>(stored.height) / p.height;
+                    b = {std::max(0, static_cast<int>(std::floor(b.x0 * sx)) - 1),
+                         std::max(0, static_cast<int>(std::floor(b.y0 * sy)) - 1),
+                         std::min(stored.width, static_cast<int>(std::ceil(b.x1 * sx)) + 1),
+                         std::min(stored.height, static_cast<int>(std::ceil(b.y1 * sy)) + 1)};
+                }
+                const int g = 2 * TextureAtlas::kGutter;
+                slots.push_back({path, b.x1 - b.x0 + g, b.y1 - b.y0 + g});
+            }
+        }
+        atlas.planGroup(group, alternatives);
+    }
 }
 
 void TextureCache::purgeUnused() {

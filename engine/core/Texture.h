@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -174,6 +175,15 @@ public:
     // prefix wins, and a name matching none goes next to what is drawn before it.
     void setAtlasGroups(std::vector<std::pair<std::string, std::string>> prefixAndGroup);
     std::string atlasGroupOf(const std::string& name) const;
+    // What a group's page may hold at once, as alternatives of name prefixes: its page is sized for the
+    // alternative that packs largest. A group without one holds all its pictures at once.
+    using PagePlans = std::map<std::string, std::vector<std::vector<std::string>>>;
+    // Reads the resource set's picture manifest (`manifest`, found through the search paths; see
+    // PictureManifest.h) and plans every group's first page at the size its pictures, kept at the
+    // frame's density, need packed: taking them in then neither grows nor compacts it. A missing or
+    // unusable manifest is one log line, and pages grow as their groups need room. Call once the search
+    // paths, the groups and the frame's scale are set.
+    void planPages(const std::string& manifest, const PagePlans& plans = {});
     // Hands the pictures loaded while still on their way the data that has arrived since; true when
     // one did. Cheap when nothing is waiting.
     bool takeArrivals();

@@ -1,9 +1,12 @@
 #include "engine/core/TextureAtlas.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/PictureLoader.h"
+#include "engine/core/PictureTrim.h"
 
 #include <algorithm>
 #include <climits>
+#include <random>
 
 namespace eng {
 
@@ -26,39 +29,6 @@ Image withGutter(const ImageView& src, const PixelRegion& r, int g) {
         }
     }
     return out;
-}
-
-// The smallest rectangle holding every pixel that is not fully transparent, one pixel wider on each
-// side where the picture allows; the whole picture when nothing is visible. Only the transparent
-// margins are scanned, from the outside in.
-PixelRegion visibleBox(const ImageView& img) {
-    auto alpha = [&](int x, int y) { return img.at(x, y)[3]; };
-    auto rowVisible = [&](int y) {
-        for (int x = 0; x < img.width; ++x)
-            if (alpha(x, y)) return true;
-        return false;
-    };
-    int y0 = 0, y1 = img.height;
-    while (y0 < y1 && !rowVisible(y0))
-        ++y0;
-    if (y0 == y1) return {0, 0, img.width, img.height};
-    while (!rowVisible(y1 - 1))
-        --y1;
-    int x0 = img.width, x1 = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = 0; x < x0; ++x)
-            if (alpha(x, y)) {
-                x0 = x;
-                break;
-            }
-        for (int x = img.width - 1; x >= x1; --x)
-            if (alpha(x, y)) {
-                x1 = x + 1;
-                break;
-            }
-    }
-    return {std::max(0, x0 - 1), std::max(0, y0 - 1), std::min(img.width, x1 + 1),
-            std::min(img.height, y1 + 1)};
 }
 
 // The page side that holds `need` pixels: the first side, doubled as often as needed.
@@ -176,10 +146,33 @@ void AtlasPage::leave(Texture* member, const PixelRegion& slot) {
     release(slot);
 }
 
+void AtlasPage::reserve(std::string key, const PixelRegion& slot) {
+    cut(slot);
+    _taken.push_back(slot);
+    _reserved.push_back({std::move(key), slot, false});
+}
+
+PixelRegion AtlasPage::takeReserved(const std::string& key, int w, int h) {
+    for (Reserved& r : _reserved)
+        if (r.key == key && !r.occupied && r.slot.x1 - r.slot.x0 >= w && r.slot.y1 - r.slot.y0 >= h) {
+            r.occupied = true;
+            _used += static_cast<size_t>(r.slot.x1 - r.slot.x0) * (r.slot.y1 - r.slot.y0);
+            return r.slot;
+        }
+    return {};
+}
+
 void AtlasPage::release(const PixelRegion& slot) {
-    auto it = std::find_if(_taken.begin(), _taken.end(), [&](const PixelRegion& t) {
+    auto same = [&](const PixelRegion& t) {
         return t.x0 == slot.x0 && t.y0 == slot.y0 && t.x1 == slot.x1 && t.y1 == slot.y1;
-    });
+    };
+    for (Reserved& r : _reserved)
+        if (r.occupied && same(r.slot)) {
+            r.occupied = false;
+            _used -= static_cast<size_t>(slot.x1 - slot.x0) * (slot.y1 - slot.y0);
+            return;
+        }
+    auto it = std::find_if(_taken.begin(), _taken.end(), same);
     if (slot.empty() || it == _taken.end()) return;
     _taken.erase(it);
     _used -= static_cast<size_t>(slot.x1 - slot.x0) * (slot.y1 - slot.y0);
@@ -201,7 +194,8 @@ PagePixels TextureAtlas::prepare(const ImageView& image) {
     PagePixels out;
     out.width = out.storedWidth = image.width;
     out.height = out.storedHeight = image.height;
-    out.box = visibleBox(image);
+    TrimBox b = visibleBox(image.pixels, image.width, image.height);
+    out.box = {b.x0, b.y0, b.x1, b.y1};
     out.withGutter = withGutter(image, out.box, kGutter);
     return out;
 }
@@ -305,7 +299,14 @@ bool TextureAtlas::place(Texture& tex, PagePixels&& pixels, AtlasPage* near, boo
             }
         }
     };
-    tryPages();
+    // A picture planned into its group's page takes the place kept for it.
+    if (!group.empty())
+        for (auto& p : candidates())
+            if (slot = p->takeReserved(tex.key(), w, h); !slot.empty()) {
+                page = p;
+                break;
+            }
+    if (!page) tryPages();
     if (!page) {
         // Pictures only the cache still holds give their space back first.
         textureCache().purgeUnused();
@@ -320,8 +321,12 @@ bool TextureAtlas::place(Texture& tex, PagePixels&& pixels, AtlasPage* near, boo
         // A page the frame draws from already waits: a second page of the group would split its
         // batches for good, so the picture is drawn alone until the next frame packs it.
         if (last && drawing && drawing->uses(&last->texture())) return false;
-        while (last && slot.empty() && last->grow())
+        bool grew = false;
+        while (last && slot.empty() && last->grow()) {
+            grew = true;
             slot = last->allocate(w, h);
+        }
+        _growths += grew;
         if (last) last->sparseCalls = 0;
         if (!slot.empty()) page = last;
     }
@@ -339,8 +344,19 @@ bool TextureAtlas::place(Texture& tex, PagePixels&& pixels, AtlasPage* near, boo
 }
 
 std::shared_ptr<AtlasPage> TextureAtlas::openPage(const std::string& group, int w, int h) {
-    auto page = std::make_shared<AtlasPage>(group, sideFor(w, _maxSide),
-                                            sideFor(h + kWhiteSide + 2 * kGutter, _maxSide), _maxSide);
+    int pw = sideFor(w, _maxSide), ph = sideFor(h + kWhiteSide + 2 * kGutter, _maxSide);
+    // The group's first page takes the size of its plan; a second one (the plan fell short) does not.
+    auto plan = _plans.find(group);
+    bool planned = plan != _plans.end() && std::none_of(_pages.begin(), _pages.end(), [&](auto& weak) {
+                       auto p = weak.lock();
+                       return p && !p->retired() && p->group() == group;
+                   });
+    if (planned) {
+        pw = std::clamp(plan->second.width, pw, _maxSide);
+        ph = std::clamp(plan->second.height, ph, _maxSide);
+    }
+    auto page = std::make_shared<AtlasPage>(group, pw, ph, _maxSide);
+    page->planned = planned;
     // Every page keeps a white patch for colour layers.
     int ws = kWhiteSide + 2 * kGutter;
     PixelRegion white = page->allocate(ws, ws);
@@ -350,6 +366,10 @@ std::shared_ptr<AtlasPage> TextureAtlas::openPage(const std::string& group, int 
     // The middle of the patch, so filtering never reaches its edge.
     page->texture()._white = {white.x0 + kGutter + 1, white.y0 + kGutter + 1,
                               white.x0 + kGutter + kWhiteSide - 1, white.y0 + kGutter + kWhiteSide - 1};
+    // The plan laid the slots out beside the patch at the same size (a smaller device keeps none).
+    if (planned && pw == plan->second.width && ph == plan->second.height)
+        for (const auto& [key, slot] : plan->second.places)
+            page->reserve(key, slot);
     _pages.push_back(page);
     return page;
 }
@@ -359,7 +379,7 @@ void TextureAtlas::compact() {
     for (auto& old : pages()) {
         Texture& from = old->texture();
         double area = static_cast<double>(old->width()) * old->height();
-        bool sparse = area > static_cast<double>(kFirstPageSide) * kFirstPageSide &&
+        bool sparse = !old->planned && area > static_cast<double>(kFirstPageSide) * kFirstPageSide &&
                       static_cast<double>(old->usedPixels()) < kCompactBelow * area;
         old->sparseCalls = sparse ? old->sparseCalls + 1 : 0;
         if (!chosen && old->sparseCalls > kSettleCalls && from.gpu.id != 0 &&
@@ -367,6 +387,7 @@ void TextureAtlas::compact() {
             chosen = old;
     }
     if (chosen) {
+        ++_compactions;
         std::shared_ptr<AtlasPage>& old = chosen;
         // The largest pictures first pack tightest.
         std::vector<Texture*> members = old->members();
@@ -409,6 +430,54 @@ void TextureAtlas::store(Texture& tex, PagePixels pixels) {
     tex._trimUv = {b.x0 / w, b.y0 / h, (b.x1 - b.x0) / w, (b.y1 - b.y0) / h};
     tex._page->texture().writeRegion(tex._slot.x0, tex._slot.y0, std::move(pixels.withGutter));
     ++tex._version;
+}
+
+TextureAtlas::Plan TextureAtlas::plan(const Slots& slots, int maxSide) {
+    const int white = kWhiteSide + 2 * kGutter;
+    Slots order = slots;
+    std::stable_sort(order.begin(), order.end(), [](const PlannedSlot& a, const PlannedSlot& b) {
+        return static_cast<long>(a.width) * a.height > static_cast<long>(b.width) * b.height;
+    });
+    Plan out;
+    auto packs = [&](int w, int h) {
+        out = {w, h, {}};
+        AtlasPage page({}, w, h, maxSide);
+        if (page.allocate(white, white).empty()) return false;
+        for (const PlannedSlot& s : order) {
+            PixelRegion slot = page.allocate(s.width, s.height);
+            if (slot.empty()) return false;
+            out.places.emplace_back(s.key, slot);
+        }
+        return true;
+    };
+    // The sizes a page passes through as it grows (AtlasPage::grow), from the first side.
+    int w = std::min(kFirstPageSide, maxSide), h = w;
+    while (!packs(w, h)) {
+        if (w <= h && w < maxSide)
+            w = std::min(w + AtlasPage::kGrowthStep, maxSide);
+        else if (h < maxSide)
+            h = std::min(h + AtlasPage::kGrowthStep, maxSide);
+        else
+            return {w, h, {}};
+    }
+    return out;
+}
+
+void TextureAtlas::planGroup(const std::string& group, const std::vector<Slots>& alternatives) {
+    Plan best;
+    for (const Slots& slots : alternatives) {
+        // The device's limit may come later (the window opens after the launch): openPage keeps to it.
+        Plan p = plan(slots, kLargestPlan);
+        if (static_cast<long>(p.width) * p.height > static_cast<long>(best.width) * best.height)
+            best = std::move(p);
+    }
+    if (alternatives.size() != 1) best.places.clear();
+    if (best.width == 0) {
+        _plans.erase(group);
+        return;
+    }
+    log(LogLevel::Debug, "Atlas pages of %s planned at %d x %d", group.c_str(), best.width, best.height);
+    _plans[group] = std::move(best);
 }
 
 int TextureAtlas::pageCount() const {

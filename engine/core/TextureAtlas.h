@@ -13,8 +13,10 @@
 #include "engine/core/DrawList.h"
 #include "engine/core/Texture.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -47,6 +49,11 @@ public:
     bool grow();
     static constexpr int kGrowthStep = 256;
     void release(const PixelRegion& slot);
+    // Takes the slot out of the free space for the picture `key` planned into it; takeReserved gives it
+    // to that picture when it holds w × h and is vacant (else an empty region), and releasing it leaves
+    // it reserved.
+    void reserve(std::string key, const PixelRegion& slot);
+    PixelRegion takeReserved(const std::string& key, int w, int h);
     void join(Texture* member) { _members.push_back(member); }
     // The member's slot becomes free.
     void leave(Texture* member, const PixelRegion& slot);
@@ -57,6 +64,8 @@ public:
     bool retired() const { return _retired; }
     // Compaction calls in a row that found the page mostly empty (growth starts the count again).
     int sparseCalls = 0;
+    // Opened at the size its group's plan packs into: it is never compacted.
+    bool planned = false;
 
 private:
     // Takes the slot out of every free area it covers; what is left of each stays free, unless it
@@ -73,6 +82,12 @@ private:
     // slot leaves of each rectangle it covers stays free.
     std::vector<PixelRegion> _free;
     std::vector<PixelRegion> _taken;
+    struct Reserved {
+        std::string key;
+        PixelRegion slot;
+        bool occupied = false;
+    };
+    std::vector<Reserved> _reserved;
     // Slots were released since the free areas were last worked out.
     bool _freeStale = false;
     size_t _used = 0;
@@ -123,6 +138,33 @@ public:
     static constexpr double kCompactBelow = 0.4;
     static constexpr int kSettleCalls = 600;
 
+    // A picture (its texture's key) and the size of its slot, gutter included.
+    struct PlannedSlot {
+        std::string key;
+        int width = 0, height = 0;
+    };
+    using Slots = std::vector<PlannedSlot>;
+    // What a page opened at the size that packs the slots holds.
+    struct Plan {
+        int width = 0, height = 0;
+        std::vector<std::pair<std::string, PixelRegion>> places;
+    };
+    // The group's first page opens at the size that packs what it holds at once, so that it neither
+    // grows nor compacts while those pictures come in (it may still grow when more come than planned).
+    // One alternative is all the group's pictures: each keeps the place planned for it, so they fit in
+    // whatever order they come. Of several (what it may hold at once varies), the one that packs largest
+    // sizes the page and pictures take its room as they come. No alternatives forget the group's plan.
+    void planGroup(const std::string& group, const std::vector<Slots>& alternatives);
+    void clearPlans() { _plans.clear(); }
+    static constexpr int kLargestPlan = 8192;
+    // The smallest page, grown the way pages grow from the first side, that packs the slots largest
+    // first beside its white patch, within `maxSide` (the largest page when nothing smaller does), and
+    // where each slot lies in it.
+    static Plan plan(const Slots& slots, int maxSide);
+    // Pages grown and compactions made since the start.
+    long growths() const { return _growths; }
+    long compactions() const { return _compactions; }
+
     int pageCount() const;
     // Bytes of the live pages' pixels.
     size_t pageBytes() const;
@@ -139,6 +181,8 @@ private:
 
     std::vector<std::weak_ptr<AtlasPage>> _pages;
     int _maxSide = 2048;
+    std::map<std::string, Plan> _plans;
+    long _growths = 0, _compactions = 0;
 };
 
 TextureAtlas& textureAtlas();

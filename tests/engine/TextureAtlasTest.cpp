@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 using namespace eng;
 
 namespace {
@@ -194,4 +198,78 @@ TEST(TextureAtlas, APageAFrameAlreadyDrawsFromDoesNotGrowUnderIt) {
     EXPECT_TRUE(atlas.adopt(later));
     EXPECT_EQ(later.page(), first->page());
     EXPECT_EQ(atlas.pageCount(), 1);
+}
+
+TEST(TextureAtlas, APagePlannedForItsGroupTakesItsPicturesInAnyOrderWithoutGrowingOrCompacting) {
+    // Sixty pictures of mixed sizes and margins, planned from the slots their pixels take.
+    std::vector<Image> images;
+    TextureAtlas::Slots slots;
+    long area = 0;
+    for (int i = 0; i < 60; ++i) {
+        images.push_back(
+            pattern(20 + (i * 37) % 300, 16 + (i * 53) % 330, i % 4 * 5, static_cast<uint8_t>(i)));
+        Image gutter = TextureAtlas::prepare(images.back().view()).withGutter;
+        slots.push_back({"g" + std::to_string(i), gutter.width, gutter.height});
+        area += static_cast<long>(gutter.width) * gutter.height;
+    }
+    TextureAtlas::Plan plan = TextureAtlas::plan(slots, 4096);
+    EXPECT_LT(static_cast<double>(plan.width) * plan.height, 1.3 * static_cast<double>(area))
+        << "packed tightly";
+
+    for (unsigned seed : {1u, 2u, 3u}) {
+        TextureAtlas atlas;
+        atlas.setMaxPageSide(4096);
+        atlas.planGroup("g", {slots});
+        std::vector<size_t> order(images.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::mt19937 random(seed);
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<std::shared_ptr<Texture>> held(images.size());
+        Texture* page = nullptr;
+        auto take = [&](size_t i) {
+            held[i] = atlas.pack("g" + std::to_string(i), images[i], "g");
+            ASSERT_TRUE(held[i]);
+            if (!page) page = held[i]->page();
+            EXPECT_EQ(held[i]->page(), page) << "seed " << seed << ": one page";
+        };
+        for (size_t i : order)
+            take(i);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->pixelWidth(), plan.width);
+        EXPECT_EQ(page->pixelHeight(), plan.height);
+        // Most go, a label takes what room is left, and they come back in another order.
+        auto label = atlas.pack("label", pattern(60, 20, 0, 1), "");
+        std::shuffle(order.begin(), order.end(), random);
+        for (size_t k = 0; k < 45; ++k)
+            held[order[k]].reset();
+        // Mostly empty on the GPU for longer than a compaction waits: it stays.
+        page->gpu = {1, page->version(), page->pixelWidth(), page->pixelHeight()};
+        for (int call = 0; call <= TextureAtlas::kSettleCalls + 1; ++call)
+            atlas.compact();
+        for (size_t k = 0; k < 45; ++k)
+            take(order[44 - k]);
+        EXPECT_EQ(atlas.growths(), 0) << "seed " << seed;
+        EXPECT_EQ(atlas.compactions(), 0) << "seed " << seed;
+        EXPECT_EQ(page->pixelWidth(), plan.width);
+        page->gpu = {};
+    }
+}
+
+TEST(TextureAtlas, APlanOfSeveralAlternativesSizesThePageForTheLargest) {
+    TextureAtlas atlas;
+    atlas.setMaxPageSide(4096);
+    TextureAtlas::Slots small{{"a", 500, 500}}, large;
+    for (int i = 0; i < 6; ++i)
+        large.push_back({"b" + std::to_string(i), 600, 600});
+    atlas.planGroup("city", {small, large});
+    auto first = atlas.pack("a", pattern(496, 496, 0, 1), "city");
+    ASSERT_TRUE(first);
+    // Six 600-pixel slots need three columns and two rows: 2048 x 1792 in the steps pages grow by.
+    EXPECT_EQ(first->page()->pixelWidth(), 2048);
+    EXPECT_EQ(first->page()->pixelHeight(), 1792);
+    std::vector<std::shared_ptr<Texture>> held;
+    for (int i = 0; i < 5; ++i)
+        held.push_back(atlas.pack("c" + std::to_string(i), pattern(596, 596, 0, 2), "city"));
+    EXPECT_EQ(atlas.growths(), 0);
+    EXPECT_EQ(held.back()->page(), first->page());
 }

@@ -5,6 +5,7 @@
 #include "Canvas.h"
 #include "Draw.h"
 #include "Manifest.h"
+#include "engine/core/PictureTrim.h"
 
 #include <zlib.h>
 
@@ -48,6 +49,9 @@ namespace {
 struct Job {
     const ArtEntry* entry;
     const ResourceSet* set;
+    // What an atlas page keeps of the picture (PNGs only), for the set's picture manifest.
+    int width = 0, height = 0;
+    eng::TrimBox box;
 };
 
 // The background is a real JPEG: composite the (opaque) surface to RGB and encode it.
@@ -72,7 +76,7 @@ bool writeJpeg(cairo_surface_t* s, const std::string& path) {
 }
 
 // Cairo's premultiplied native-endian ARGB to straight RGBA, rounded as cairo's own PNG writer does.
-bool writePng(cairo_surface_t* s, const std::string& path) {
+bool writePng(cairo_surface_t* s, const std::string& path, eng::TrimBox& box) {
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     const int stride = cairo_image_surface_get_stride(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
@@ -90,11 +94,12 @@ bool writePng(cairo_surface_t* s, const std::string& path) {
                 dst[c] = static_cast<unsigned char>((((p >> (16 - 8 * c)) & 255) * 255 + a / 2) / a);
             dst[3] = static_cast<unsigned char>(a);
         }
+    box = eng::visibleBox(rgba.data(), w, h);
     stbi_write_force_png_filter = 0;
     return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 
-bool render(const Job& job, const fs::path& out) {
+bool render(Job& job, const fs::path& out) {
     const ArtEntry& e = *job.entry;
     const int pw = pixelSize(e.width, job.set->scale), ph = pixelSize(e.height, job.set->scale);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
@@ -110,10 +115,35 @@ bool render(const Job& job, const fs::path& out) {
     if (path.extension() == ".jpg")
         ok = writeJpeg(s, path.string());
     else
-        ok = writePng(s, path.string());
+        ok = writePng(s, path.string(), job.box);
+    job.width = pw, job.height = ph;
     cairo_surface_destroy(s);
     if (!ok) std::fprintf(stderr, "assetgen: could not write %s\n", path.string().c_str());
     return ok;
+}
+
+// Each set's "atlas.txt": every PNG's size and the box an atlas page keeps of it, so that the game can
+// size its pages before it has decoded anything.
+bool writeAtlasManifests(const std::vector<Job>& work, const fs::path& out) {
+    for (const ResourceSet& set : kResourceSets) {
+        std::vector<const Job*> jobs;
+        for (const Job& j : work)
+            if (j.set == &set && j.width > 0 && fs::path(j.entry->name).extension() == ".png")
+                jobs.push_back(&j);
+        std::sort(jobs.begin(), jobs.end(),
+                  [](const Job* a, const Job* b) { return a->entry->name < b->entry->name; });
+        const fs::path path = out / set.folder / "atlas.txt";
+        std::ofstream file(path);
+        file << "slidetown-atlas 1\n";
+        for (const Job* j : jobs)
+            file << j->entry->name << ' ' << j->width << ' ' << j->height << ' ' << j->box.x0 << ' '
+                 << j->box.y0 << ' ' << j->box.x1 << ' ' << j->box.y1 << '\n';
+        if (!file.flush()) {
+            std::fprintf(stderr, "assetgen: could not write %s\n", path.string().c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -161,7 +191,8 @@ int main(int argc, char** argv) {
     std::vector<Job> work;
     for (const ResourceSet& set : kResourceSets)
         for (const ArtEntry& e : manifest)
-            if (only.empty() || e.name.find(only) != std::string::npos) work.push_back(Job{&e, &set});
+            if (only.empty() || e.name.find(only) != std::string::npos)
+                work.push_back(Job{&e, &set, 0, 0, {}});
     // Large pictures first so the threads finish together.
     std::stable_sort(work.begin(), work.end(), [](const Job& a, const Job& b) {
         return a.entry->width * a.entry->height * a.set->scale * a.set->scale >
@@ -190,6 +221,8 @@ int main(int argc, char** argv) {
     for (std::thread& t : threads)
         t.join();
     if (failed) return 1;
+    // A partial run (--only) would leave out what it did not draw.
+    if (only.empty() && !writeAtlasManifests(work, out)) return 1;
     if (!stamp.empty()) std::ofstream(stamp) << manifest.size() << " pictures per set\n";
     return 0;
 }

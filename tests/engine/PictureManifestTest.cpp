@@ -1,0 +1,130 @@
+#include "engine/core/PictureManifest.h"
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Texture.h"
+#include "engine/core/TextureAtlas.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+TEST(PictureManifest, ReadsItsLinesAndRefusesAnythingElse) {
+    std::string reason;
+    auto good = parsePictureManifest(
+        "slidetown-atlas 1\nui/a.png 10 20 1 2 9 18\nko/ui/a.png 10 20 0 0 10 20\n", reason);
+    ASSERT_TRUE(good) << reason;
+    ASSERT_EQ(good->size(), 2u);
+    const ManifestPicture& a = good->at("ui/a.png");
+    EXPECT_EQ(a.width, 10);
+    EXPECT_EQ(a.box.y1, 18);
+
+    const std::string head = "slidetown-atlas 1\n";
+    for (const std::string& bad : std::vector<std::string>{
+             std::string(),                                               // empty
+             std::string("slidetown-atlas 2\n"),                          // another version
+             std::string("\x89PNG\r\n\x1a\n", 8),                         // not text at all
+             head + "ui/a.png 10 20 1 2 9\n",                             // a word short
+             head + "ui/a.png 10 20 1 2 9 18 7\n",                        // a word too many
+             head + "ui/a.png  10 20 1 2 9 18\n",                         // two spaces
+             head + "ui/a.png 10 20 -1 2 9 18\n",                         // negative
+             head + "ui/a.png 10 20 1 2 11 18\n",                         // box outside the picture
+             head + "ui/a.png 10 20 5 2 5 18\n",                          // empty box
+             head + "ui/a.png 0 20 0 0 0 18\n",                           // no width
+             head + "ui/a.png 99999999999999999999 20 1 2 9 18\n",        // overflow
+             head + "ui/a.png 5000 20 1 2 9 18\n",                        // larger than any picture
+             head + "../a.png 10 20 1 2 9 18\n",                          // outside the set
+             head + "/etc/a.png 10 20 1 2 9 18\n",                        // absolute
+             head + "ui/a.png 10 20 1 2 9 18\nui/a.png 10 20 1 2 9 18\n", // twice
+             head + std::string(kMaxPictureManifestBytes, 'x'),           // huge
+         }) {
+        reason.clear();
+        EXPECT_FALSE(parsePictureManifest(bad, reason)) << bad.substr(0, 60);
+        EXPECT_FALSE(reason.empty());
+    }
+}
+
+namespace {
+
+// A resource set of its own holding only a manifest, the atlas's groups and plans reset after.
+class PagePlans : public testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("slidetown_plans_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "set");
+        savedRoot = files().resourceRoot();
+        savedPaths = files().searchPaths();
+        files().setResourceRoot(root.string());
+        files().setSearchPaths({"set"});
+        textureCache().setAtlasGroups({{"ui/", "g"}});
+        setLogQuiet(true);
+        setLogSink([this](LogLevel level, const std::string& line) {
+            if (level >= LogLevel::Warning) lines.push_back(line);
+        });
+    }
+    void TearDown() override {
+        setLogSink({});
+        setLogQuiet(false);
+        textureAtlas().clearPlans();
+        textureCache().setAtlasGroups({});
+        files().setResourceRoot(savedRoot);
+        files().setSearchPaths(savedPaths);
+        fs::remove_all(root);
+    }
+    void write(const std::string& text) {
+        std::ofstream(root / "set" / "atlas.txt", std::ios::binary) << text;
+    }
+    // The side of the page the first of three 900-pixel pictures of the group opens.
+    std::pair<int, int> firstPage() {
+        auto tex = textureAtlas().pack((root / "set" / "ui" / "a.png").string(), Image::blank(900, 900), "g");
+        return tex ? std::pair{tex->page()->pixelWidth(), tex->page()->pixelHeight()} : std::pair{0, 0};
+    }
+
+    fs::path root;
+    std::string savedRoot;
+    std::vector<std::string> savedPaths;
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST_F(PagePlans, AGroupsFirstPageOpensAtTheSizeItsPicturesNeed) {
+    write("slidetown-atlas 1\nui/a.png 900 900 0 0 900 900\nui/b.png 900 900 0 0 900 900\n"
+          "ui/c.png 900 900 0 0 900 900\nother/d.png 900 900 0 0 900 900\n");
+    textureCache().planPages("atlas.txt");
+    EXPECT_TRUE(lines.empty());
+    // Three 904-pixel slots beside the white patch: two columns, two rows.
+    EXPECT_EQ(firstPage(), (std::pair{2048, 2048}));
+}
+
+TEST_F(PagePlans, AMissingOrBadManifestIsOneLineAndPagesGrowAsBefore) {
+    for (const char* text : {static_cast<const char*>(nullptr), "slidetown-atlas 1\nui/a.png 900 900\n",
+                             "\x89PNG\r\n\x1a\n", "slidetown-atlas 1\nui/a.png 900 900 0 0 9000 900\n"}) {
+        fs::remove(root / "set" / "atlas.txt");
+        if (text) write(text);
+        lines.clear();
+        textureCache().planPages("atlas.txt");
+        ASSERT_EQ(lines.size(), 1u) << (text ? text : "missing");
+        EXPECT_NE(lines.front().find("atlas pages grow as they need room"), std::string::npos)
+            << lines.front();
+        EXPECT_EQ(firstPage(), (std::pair{1024, 1024}));
+    }
+    // A manifest that is a directory, or too large to be ours.
+    fs::remove(root / "set" / "atlas.txt");
+    fs::create_directories(root / "set" / "atlas.txt");
+    lines.clear();
+    textureCache().planPages("atlas.txt");
+    EXPECT_EQ(lines.size(), 1u);
+    fs::remove_all(root / "set" / "atlas.txt");
+    write("slidetown-atlas 1\n" + std::string(kMaxPictureManifestBytes + 1, '\n'));
+    lines.clear();
+    textureCache().planPages("atlas.txt");
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(firstPage(), (std::pair{1024, 1024}));
+}

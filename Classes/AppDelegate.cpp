@@ -69,6 +69,27 @@ std::vector<std::pair<std::string, std::string>> AppDelegate::atlasGroups() {
             {"effects/", "popup"}};
 }
 
+eng::TextureCache::PagePlans AppDelegate::atlasPlans() {
+    // A city keeps every reward's picture and the building dust for its whole game, and of its buildings
+    // the pictures of the level they stand at and those of the next, which a growth step may give them
+    // (older ones go when the page needs their room); the menu's showcase stands on the basic fields.
+    const std::vector<std::string> kept{"envs/", "vehicles/", "items/", "effects/build/"};
+    std::vector<std::vector<std::string>> city{{"fields/basic/", "ui/main_build_"}};
+    auto alternative = [&](std::vector<std::string> prefixes) {
+        prefixes.insert(prefixes.end(), kept.begin(), kept.end());
+        city.push_back(std::move(prefixes));
+    };
+    constexpr int kLevels = 11; // the basic and farm towns' floor count
+    for (const char* town : {"basic", "farm"}) {
+        const std::string folder = std::string("buildings/") + town + "/";
+        for (int level = 1; level < kLevels; ++level)
+            alternative({std::string("fields/") + town + "/", folder + "build_",
+                         folder + std::to_string(level) + "f_", folder + std::to_string(level + 1) + "f_"});
+    }
+    alternative({"fields/basic/", "buildings/build/"});
+    return {{"city", city}};
+}
+
 bool AppDelegate::onLaunch() {
     auto& stage = eng::stage();
     StringManager::getInstance()->initManager();
@@ -88,6 +109,7 @@ bool AppDelegate::onLaunch() {
     searchPaths.push_back(set.folder);
     eng::files().setSearchPaths(std::move(searchPaths));
     eng::textureCache().setAtlasGroups(atlasGroups());
+    eng::textureCache().planPages("atlas.txt", atlasPlans());
 
     AudioManager::getInstance()->initManager();
     CityManager::getInstance()->initManager();

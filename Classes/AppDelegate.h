@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/Application.h"
+#include "engine/core/Texture.h"
 
 #include <string>
 #include <utility>
@@ -23,4 +24,7 @@ public:
     static ResourceSet resourceSetForHeight(float frameHeight);
     // Picture name prefixes and the atlas group of the pictures under each.
     static std::vector<std::pair<std::string, std::string>> atlasGroups();
+    // What the city's page holds at once (see TextureCache::planPages); the other groups hold all their
+    // pictures at once.
+    static eng::TextureCache::PagePlans atlasPlans();
 };

@@ -79,6 +79,7 @@ void BoardNode::startGame() {
     _game = rules::Game(city, eng::random().bits32());
     spawnDefaultTile();
     keepPictures();
+    keepLevelUpFrames();
     _gameEnded = false;
     _inputLocked = false;
     _highestMerged = 0;
@@ -121,6 +122,7 @@ void BoardNode::resumeGame(const SavedGame& game) {
     if (_highestMerged > 0) updateCurLevelNode(_highestMerged);
     updateScore();
     keepPictures();
+    keepLevelUpFrames();
     _gameEnded = game.phase == SavedGame::Over;
     _inputLocked = false;
 }
@@ -450,6 +452,15 @@ void BoardNode::removeCityNode() {
 void BoardNode::keepPictures() {
     for (eng::Node* child : children())
         if (child != _cityNode) keepPicturesOf(child);
+}
+
+void BoardNode::keepLevelUpFrames() {
+    // The level-up pop-up's frames show again at every level: let go between two, they would be decoded
+    // again in the frame of the next.
+    for (const char* name : {"ui/frame_levelup.png", "ui/frame_overlay.png"})
+        if (auto picture = eng::textureCache().load(name);
+            picture && std::find(_keptPictures.begin(), _keptPictures.end(), picture) == _keptPictures.end())
+            _keptPictures.push_back(std::move(picture));
 }
 
 void BoardNode::keepPicturesOf(eng::Node* node) {

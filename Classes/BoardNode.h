@@ -127,6 +127,7 @@ private:
     // Keeps the pictures the board's own nodes show (the city's aside) for as long as the board lives.
     void keepPictures();
     void keepPicturesOf(eng::Node* node);
+    void keepLevelUpFrames();
 
     std::vector<TileFieldNode*> _baseTiles;
     std::vector<TileFieldNode*> _playTiles;

@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
     st.setContentScaleFactor(set.contentScale);
     eng::files().setSearchPaths({set.folder});
     eng::textureCache().setAtlasGroups(AppDelegate::atlasGroups());
+    eng::textureCache().planPages("atlas.txt", AppDelegate::atlasPlans());
     double managersMs = msSince(t);
     t = Clock::now();
     AudioManager::getInstance()->initManager();
@@ -316,6 +317,7 @@ int main(int argc, char** argv) {
     PlayStats play;
     double peakTexMb = 0;
     uint64_t gameStart = game.frames();
+    long growthsBefore = eng::textureAtlas().growths(), compactionsBefore = eng::textureAtlas().compactions();
     int levelAtEnd = 0;
     // The frame of each game's end (snapshot written, gallery re-ranked), by the records it left.
     std::vector<std::pair<int, double>> endFrames;
@@ -340,6 +342,9 @@ int main(int argc, char** argv) {
                 board ? board->getHighestMerged() : 0, levelAtEnd,
                 board && board->isGameEnded() ? "yes" : "no", recordCount());
     play.print("full game");
+    std::printf("full game: atlas pages grew %ld times and were compacted %ld times\n",
+                eng::textureAtlas().growths() - growthsBefore,
+                eng::textureAtlas().compactions() - compactionsBefore);
 
     // The snapshot the gallery keeps, timed in its parts at the game's scale and at the frame's, on the
     // finished city still under its result screen.
@@ -392,6 +397,7 @@ int main(int argc, char** argv) {
     player.setStyle(Player::Style::Random);
     PlayStats gallery;
     uint64_t galleryStart = game.frames();
+    growthsBefore = eng::textureAtlas().growths(), compactionsBefore = eng::textureAtlas().compactions();
     while (recordCount() < galleryRecords && game.frames() - galleryStart < 3 * 60 * 60 * 60) {
         player.act(game);
         int before = recordCount();
@@ -411,6 +417,9 @@ int main(int argc, char** argv) {
         std::printf(" %d: %.1f", records, ms);
     std::printf("\n");
     gallery.print("gallery games (drawn frames)");
+    std::printf("gallery games: atlas pages grew %ld times and were compacted %ld times\n",
+                eng::textureAtlas().growths() - growthsBefore,
+                eng::textureAtlas().compactions() - compactionsBefore);
 
     std::printf(
         "memory: peak RSS %.1f MB, empty GL app %.1f MB, game over it %.1f MB; textures now %.1f MB, peak "

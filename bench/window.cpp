@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -57,7 +58,7 @@ void collectShown(eng::Node* node, unsigned opacity, std::map<const eng::Texture
 
 struct Run {
     double firstSwapMs = -1; // from spawn to the line logged after the first swap
-    double peakRssMb = 0;
+    double peakRssMb = 0;    // the program's own peak (only when started through --peak-of)
     int exitCode = -1;
     // The game's own account of its frames, logged as it ends (the five slowest as it lists them).
     unsigned long long framesDrawn = 0, mostCallsFrame = 0, slowestFrame = 0;
@@ -66,8 +67,31 @@ struct Run {
     std::string slowest;
 };
 
-// Starts a program with SLIDETOWN_LOG=debug, times its "First frame on screen" line, reads its "Frames
-// drawn" line and takes its peak resident set from the kernel when it has ended.
+constexpr const char* kPeakLine = "Peak RSS of the program kB ";
+
+// The relay the memory runs start each program through: `window --peak-of PROGRAM ARGS...`. The
+// kernel's peak for a child (wait4) is at least what the process that started it held at the time:
+// posix_spawn's child shares its parent's memory until it execs, and the exec keeps that memory's peak
+// as the child's. This benchmark has played a whole game in its own process by then (160-200 MB, more
+// under load), which had become the empty program's figure. A fresh copy of this program holds a few
+// MB, so the peak it reports is the program's own. Its last line of error output gives it.
+int relayPeak(char** argv) {
+    pid_t pid = 0;
+    if (int err = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ); err != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(err));
+        return 127;
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0)
+        if (errno != EINTR) return 127;
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::fprintf(stderr, "%s%ld, exit %d\n", kPeakLine, usage.ru_maxrss, code);
+    return 0;
+}
+
+// Starts a program with SLIDETOWN_LOG=debug, times its "First frame on screen" line and reads its
+// "Frames drawn" line; started through the relay, also its own peak resident set and exit code.
 Run spawnAndMeasure(const std::vector<std::string>& args) {
     Run run;
     int pipeFds[2];
@@ -119,15 +143,19 @@ Run spawnAndMeasure(const std::vector<std::string>& args) {
                 if (size_t s = line.find("slowest "); s != std::string::npos)
                     run.slowest = line.substr(s + 8);
             }
+            long peakKb = 0;
+            int code = 0;
+            if (line.starts_with(kPeakLine) &&
+                std::sscanf(line.c_str() + std::strlen(kPeakLine), "%ld, exit %d", &peakKb, &code) == 2) {
+                run.peakRssMb = static_cast<double>(peakKb) / 1024.0;
+                run.exitCode = code;
+            }
         }
     }
     close(pipeFds[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid) {
-        run.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (waitpid(pid, &status, 0) == pid && run.peakRssMb == 0)
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
     return run;
 }
 
@@ -194,8 +222,9 @@ FullGame playFullGame(const std::string& dumpFile) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--peak-of") == 0) return relayPeak(argv + 2);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int runs = 5;
+    int runs = 5, memoryRuns = 3;
     bool launch = true, game = true;
     std::string out = "bench_window_out";
     std::vector<std::pair<int, int>> sizes{{1080, 1920}, {1440, 2560}};
@@ -204,6 +233,8 @@ int main(int argc, char** argv) {
         int w = 0, h = 0;
         if (a == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--memory-runs" && i + 1 < argc) {
+            memoryRuns = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2) {
             sizes = {{w, h}};
             ++i;
@@ -215,9 +246,11 @@ int main(int argc, char** argv) {
             game = false;
             ++i;
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--runs N] [--size WxH] [--out DIR] [--no-launch | --only launch]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--runs N] [--memory-runs N] [--size WxH] [--out DIR] [--no-launch | --only "
+                "launch]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -287,40 +320,73 @@ int main(int argc, char** argv) {
                 out.c_str());
 
     // The full game replayed from launch to its return to the menu (its script goes by game time, so it
-    // stays the same game), with the empty program drawing the pictures of its busiest frame beside it.
+    // stays the same game), with the empty program drawing the pictures of its busiest frame beside it:
+    // --memory-runs times each, in turn, both started the same way (through the relay, with the same
+    // CPUs and environment), their medians compared.
     struct MemoryRuns {
         std::string size, end;
-        Run empty, played;
+        std::vector<Run> empty, played;
+        std::vector<std::string> same;
     };
     std::vector<MemoryRuns> memory;
     for (auto wh : sizes) {
-        MemoryRuns m{sizeName(wh), (dir / ("end_" + sizeName(wh) + ".json")).string(), {}, {}};
+        MemoryRuns m{sizeName(wh), (dir / ("end_" + sizeName(wh) + ".json")).string(), {}, {}, {}};
         std::string script = full.script;
         script.replace(script.find("@END@"), 5, m.end);
         eng::files().writeFileAtomic(out + "/full_game_" + m.size + ".txt", script);
         memory.push_back(std::move(m));
     }
+    const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+    auto ownPeak = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {self, "--peak-of"});
+        return spawnAndMeasure(args);
+    };
     // One program at a time, so that the game's frame times are its own.
-    for (MemoryRuns& m : memory) {
-        m.empty = spawnAndMeasure({emptyExe, "--size", m.size, "--frames", "120", "--pictures", pictures});
-        auto args = gameArgs(m.size, "full_" + m.size);
-        args.insert(args.end(), {"--script", out + "/full_game_" + m.size + ".txt"});
-        m.played = spawnAndMeasure(args);
+    for (int r = 0; r < memoryRuns; ++r) {
+        for (MemoryRuns& m : memory) {
+            m.empty.push_back(
+                ownPeak({emptyExe, "--size", m.size, "--frames", "120", "--pictures", pictures}));
+            auto args = gameArgs(m.size, "full_" + m.size + "_" + std::to_string(r));
+            args.insert(args.end(), {"--script", out + "/full_game_" + m.size + ".txt"});
+            m.played.push_back(ownPeak(args));
+            std::string same = "no end report";
+            if (auto text = eng::files().readFile(m.end)) {
+                auto end = nlohmann::json::parse(*text, nullptr, false);
+                int best = end.is_object() ? end.value("best", -1) : -1;
+                same =
+                    best == full.best ? "same game" : "a different game (best " + std::to_string(best) + ")";
+            }
+            fs::remove(m.end, ec);
+            m.same.push_back(same);
+        }
     }
+    cpu_set_t cpus;
+    int cpuCount = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
     int failures = 0;
     for (const MemoryRuns& m : memory) {
-        std::string same = "no end report";
-        if (auto text = eng::files().readFile(m.end)) {
-            auto end = nlohmann::json::parse(*text, nullptr, false);
-            int best = end.is_object() ? end.value("best", -1) : -1;
-            same = best == full.best ? "same game" : "a different game (best " + std::to_string(best) + ")";
+        std::vector<double> emptyMb, gameMb;
+        std::string each;
+        for (size_t r = 0; r < m.played.size(); ++r) {
+            const Run &e = m.empty[r], &g = m.played[r];
+            failures += g.exitCode != 0 || e.exitCode != 0;
+            emptyMb.push_back(e.peakRssMb);
+            gameMb.push_back(g.peakRssMb);
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%s%.1f / %.1f (exit %d, %s)", r ? "; " : "", g.peakRssMb,
+                          e.peakRssMb, g.exitCode, m.same[r].c_str());
+            each += buf;
         }
-        failures += m.played.exitCode != 0;
-        std::printf("%s peak RSS MB: full game %.1f (exit %d, %s), empty program drawing its busiest frame "
-                    "%.1f; ratio %.2f (target %.2f)\n",
-                    m.size.c_str(), m.played.peakRssMb, m.played.exitCode, same.c_str(), m.empty.peakRssMb,
-                    m.played.peakRssMb / m.empty.peakRssMb, kTarget);
-        const Run& g = m.played;
+        auto [gMin, gMax] = std::minmax_element(gameMb.begin(), gameMb.end());
+        auto [eMin, eMax] = std::minmax_element(emptyMb.begin(), emptyMb.end());
+        double gm = median(gameMb), em = median(emptyMb);
+        std::printf(
+            "%s peak RSS MB (medians of %zu, each program's own, on %d CPUs): full game %.1f (%.1f to "
+            "%.1f), empty program drawing its busiest frame %.1f (%.1f to %.1f); ratio %.2f (target "
+            "%.2f); game / empty each run: %s\n",
+            m.size.c_str(), gameMb.size(), cpuCount, gm, *gMin, *gMax, em, *eMin, *eMax, gm / em, kTarget,
+            each.c_str());
+        // The frames of the first replay.
+        const Run& g = m.played.front();
         std::printf(
             "%s full game in the window, %llu frames drawn: draw calls mean %.1f, max %d (frame %llu); "
             "max / target %.2f (target %d)\n",

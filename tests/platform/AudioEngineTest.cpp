@@ -6,11 +6,13 @@
 #include "engine/platform/sdl/SdlAudioEngine.h"
 
 #include <SDL2/SDL.h>
+#include <map>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <map>
 #include <thread>
 
 using namespace eng;
@@ -193,6 +195,42 @@ TEST_F(SdlAudioEngineTest, StopPauseAndUncacheDoNotComplete) {
     EXPECT_TRUE(pumpUntil([&] { return calls != 0; }));
     EXPECT_EQ(calls, 100);
     EXPECT_EQ(audio->play(dir.file("missing.wav")), kInvalidAudioId);
+}
+
+// A file as large as a music track streams; one played while it streams is decoded as a chunk. Both
+// must complete once at their end, and a stopped or released stream never completes.
+TEST_F(SdlAudioEngineTest, ALongFileStreamsAndEndsStopsAndReleasesAsAChunkDoes) {
+    std::string track = dir.file("track.wav");
+    ASSERT_TRUE(files().writeFileAtomic(track, wav(0.7, 192000))); // 263 KB that play in 0.7 s
+    std::map<int, int> completions;
+    auto count = [&](int id) {
+        audio->setFinishCallback(id, [&](int i, const std::string&) { ++completions[i]; });
+    };
+    int streamed = audio->play(track), decoded = audio->play(track);
+    ASSERT_NE(streamed, kInvalidAudioId);
+    ASSERT_NE(decoded, kInvalidAudioId);
+    count(streamed), count(decoded);
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    audio->dispatchCompletions();
+    EXPECT_EQ(completions, (std::map<int, int>{{streamed, 1}, {decoded, 1}}));
+
+    int stopped = audio->play(track);
+    count(stopped);
+    audio->pause(stopped);
+    audio->resume(stopped);
+    audio->stop(stopped);
+    EXPECT_FALSE(audio->isActive(stopped));
+    int released = audio->play(track); // streams again: the stop left room
+    count(released);
+    EXPECT_TRUE(audio->isActive(released));
+    audio->uncache(track);
+    EXPECT_FALSE(audio->isActive(released));
+    int after = audio->play(track);
+    count(after);
+    ASSERT_TRUE(pumpUntil([&] { return completions.count(after) != 0; }));
+    audio->dispatchCompletions();
+    EXPECT_EQ(completions.count(stopped) + completions.count(released), 0u);
 }
 
 TEST_F(SdlAudioEngineTest, DecodesTheGamesMp3FilesAndReloadsThemAfterRelease) {

@@ -7,19 +7,26 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 namespace eng {
 namespace {
 SdlAudioEngine* gEngine = nullptr;
 constexpr int kChannels = 32;
+// Files this large (the music tracks) stream from disk: decoded whole, a minute and a half of
+// 44.1 kHz stereo is 16 MB held for as long as the file stays cached, and its decoding stalls the
+// frame that starts it. Sound effects are a few tens of KB and stay decoded.
+constexpr std::uintmax_t kStreamFromBytes = 256 * 1024;
+constexpr int kStreamChannel = -1; // what the queue of finished channels holds for the stream
 
 // SDL2_mixer is loaded when the sound device opens, on the thread that opens it: linked with the
 // program, it and its codecs' libraries would all be loaded before the first frame.
 // clang-format off
 #define SLIDETOWN_MIXER_FUNCTIONS(X)                                                                   \
     X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(ChannelFinished) X(LoadWAV)        \
-    X(FreeChunk) X(PlayChannel) X(Volume) X(HaltChannel) X(Pause) X(Resume)
+    X(FreeChunk) X(PlayChannel) X(Volume) X(HaltChannel) X(Pause) X(Resume) X(LoadMUS) X(FreeMusic)       \
+    X(PlayMusic) X(HaltMusic) X(PauseMusic) X(ResumeMusic) X(VolumeMusic) X(HookMusicFinished)
 // clang-format on
 
 struct Mixer {
@@ -85,12 +92,18 @@ std::unique_ptr<SdlAudioEngine> SdlAudioEngine::open() {
     e->_started.resize(static_cast<size_t>(mix.AllocateChannels(kChannels)));
     gEngine = e.get();
     mix.ChannelFinished(&SdlAudioEngine::onChannelDone);
+    mix.HookMusicFinished(&SdlAudioEngine::onStreamDone);
     return e;
 }
 
 SdlAudioEngine::~SdlAudioEngine() {
     mix.ChannelFinished(nullptr);
+    mix.HookMusicFinished(nullptr);
     mix.HaltChannel(-1);
+    mix.HaltMusic();
+    for (auto& [path, music] : _streams)
+        mix.FreeMusic(music);
+    _streams.clear();
     for (auto& [path, chunk] : _chunks)
         mix.FreeChunk(chunk);
     _chunks.clear();
@@ -107,6 +120,10 @@ void SdlAudioEngine::onChannelDone(int channel) {
     gEngine->_doneChannels.push_back(channel);
 }
 
+void SdlAudioEngine::onStreamDone() {
+    onChannelDone(kStreamChannel);
+}
+
 void SdlAudioEngine::collectFinished() {
     std::vector<int> done;
     {
@@ -114,6 +131,12 @@ void SdlAudioEngine::collectFinished() {
         done.swap(_doneChannels);
     }
     for (int ch : done) {
+        if (ch == kStreamChannel && !_streamStarted.empty()) {
+            int id = _streamStarted.front();
+            _streamStarted.pop_front();
+            reportFinished(id);
+            continue;
+        }
         if (ch < 0 || static_cast<size_t>(ch) >= _started.size() || _started[ch].empty()) continue;
         int id = _started[ch].front();
         _started[ch].pop_front();
@@ -143,7 +166,30 @@ Mix_Chunk* SdlAudioEngine::chunkFor(const std::string& path) {
     return chunk;
 }
 
+int SdlAudioEngine::stream(const std::string& path, float volume) {
+    auto it = _streams.find(path);
+    if (it == _streams.end()) {
+        std::string full = files().fullPathForFilename(path);
+        std::error_code ec;
+        if (full.empty() || std::filesystem::file_size(full, ec) < kStreamFromBytes || ec)
+            return kInvalidAudioId;
+        Mix_Music* music = mix.LoadMUS(full.c_str());
+        if (!music) return kInvalidAudioId; // decoded as a chunk instead, which logs why it fails
+        it = _streams.emplace(path, music).first;
+    }
+    if (mix.PlayMusic(it->second, 0) != 0) return kInvalidAudioId;
+    mix.VolumeMusic(static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    int id = beginPlayback(path);
+    _streamStarted.push_back(id);
+    return id;
+}
+
 int SdlAudioEngine::play(const std::string& path, float volume) {
+    // The mixer streams one file at a time; starting another would end the one playing without its
+    // "done", so a second long sound meanwhile is decoded like any other.
+    collectFinished(); // a stream that just ended or stopped leaves room for this one
+    if (_streamStarted.empty())
+        if (int id = stream(path, volume); id != kInvalidAudioId) return id;
     Mix_Chunk* chunk = chunkFor(path);
     if (!chunk) return kInvalidAudioId;
     int ch = mix.PlayChannel(-1, chunk, 0);
@@ -163,27 +209,43 @@ int SdlAudioEngine::play(const std::string& path, float volume) {
     return id;
 }
 
+bool SdlAudioEngine::isStreaming(int id) {
+    collectFinished(); // as channelOf: a stream that ended already is not this id's
+    return !_streamStarted.empty() && _streamStarted.back() == id;
+}
+
 void SdlAudioEngine::stop(int id) {
+    bool streaming = isStreaming(id);
     int ch = channelOf(id);
     endPlayback(id); // first, so the halt's "done" finds no call-back
+    if (streaming) mix.HaltMusic();
     if (ch >= 0) mix.HaltChannel(ch);
 }
 
 void SdlAudioEngine::pause(int id) {
+    if (isStreaming(id)) mix.PauseMusic();
     if (int ch = channelOf(id); ch >= 0) mix.Pause(ch);
 }
 
 void SdlAudioEngine::resume(int id) {
+    if (isStreaming(id)) mix.ResumeMusic();
     if (int ch = channelOf(id); ch >= 0) mix.Resume(ch);
 }
 
 void SdlAudioEngine::uncache(const std::string& path) {
-    auto it = _chunks.find(path);
-    if (it == _chunks.end()) return;
+    auto chunk = _chunks.find(path);
+    auto music = _streams.find(path);
+    if (chunk == _chunks.end() && music == _streams.end()) return;
     for (int id : playbacksOf(path))
         stop(id);
-    mix.FreeChunk(it->second);
-    _chunks.erase(it);
+    if (chunk != _chunks.end()) {
+        mix.FreeChunk(chunk->second);
+        _chunks.erase(chunk);
+    }
+    if (music != _streams.end()) {
+        mix.FreeMusic(music->second);
+        _streams.erase(music);
+    }
 }
 
 } // namespace eng

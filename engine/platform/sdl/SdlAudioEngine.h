@@ -1,6 +1,7 @@
 // The desktop audio engine on SDL2_mixer: files are decoded once into chunks (MP3, OGG, WAV) and
-// played on mixer channels. The mixer reports finished channels on its audio thread; we only queue
-// the channel there and match it to a playback on the frame thread.
+// played on mixer channels; a long file (music) streams from disk instead, one at a time. The mixer reports
+// finished channels on its audio thread; we only queue the channel there and match it to a playback on the
+// frame thread.
 #pragma once
 
 #include "engine/platform/AudioEngine.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace eng {
 
@@ -34,7 +36,11 @@ protected:
 private:
     SdlAudioEngine() = default;
     static void onChannelDone(int channel);
+    static void onStreamDone();
     Mix_Chunk* chunkFor(const std::string& path);
+    // Starts `path` as the stream; kInvalidAudioId when it is short or the mixer cannot.
+    int stream(const std::string& path, float volume);
+    bool isStreaming(int id);
     // The channel that plays `id` right now, or -1.
     int channelOf(int id);
 
@@ -43,6 +49,9 @@ private:
     // replacement), in order; so each channel keeps the ids it started, oldest first.
     std::vector<std::deque<int>> _started;
     std::unordered_map<int, int> _channelById;
+    std::unordered_map<std::string, Mix_Music*> _streams;
+    // The ids started on the stream that have not had their "done" yet (the one playing last).
+    std::deque<int> _streamStarted;
     std::mutex _doneMutex;
     std::vector<int> _doneChannels;
 };

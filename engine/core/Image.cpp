@@ -126,7 +126,7 @@ bool decodeImageInto(const std::string& data, const std::string& what,
         reason = std::string("Image could not be decoded (") + stbi_failure_reason() + "): " + what;
         return false;
     }
-    use(ImageView{decoded, w, h});
+    use(ImageView{decoded, w, h, comp == 1 || comp == 3});
     stbi_image_free(decoded);
     return true;
 }

@@ -16,6 +16,7 @@ struct ImageView {
     const uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
+    bool opaque = false; // the file has no alpha channel
     const uint8_t* at(int x, int y) const { return pixels + (static_cast<size_t>(y) * width + x) * 4; }
 };
 

@@ -118,6 +118,7 @@ void PictureLoader::decode(PictureJob& job) const {
                 job.pagePixels.height = job.height;
                 return;
             }
+            job.opaque = v.opaque;
             if (!smaller.empty()) {
                 job.image = std::move(smaller);
                 return;
@@ -168,6 +169,7 @@ void PictureLoader::takeIn(Texture& texture, PictureJob& job, Texture* near, con
         if (drawing) _packLater.emplace_back(texture.weak_from_this(), std::move(job.pagePixels));
     } else {
         texture._image = std::move(job.image);
+        texture._opaque = job.opaque;
     }
     texture._packOnUse = false;
     _awaitingUpload.push_back(texture.weak_from_this());

@@ -37,6 +37,7 @@ struct PictureJob {
     bool ok = false;
     std::string reason; // the log line of a failure, written on the frame thread
     Image image;        // a picture of its own
+    bool opaque = false;
     PagePixels pagePixels;
 };
 

@@ -52,6 +52,7 @@ void Texture::replace(Image image) {
         return;
     }
     _image = std::move(image);
+    _opaque = false;
     _width = _storedWidth = _image.width;
     _height = _storedHeight = _image.height;
     _fullUpload = true;

@@ -61,6 +61,8 @@ public:
     // Replaces the pixels (labels redraw their text this way).
     void replace(Image image);
     uint32_t version() const { return _version; }
+    // Every pixel is opaque (a picture decoded from a file without alpha): drawn without blending.
+    bool isOpaque() const { return _opaque; }
 
     // --- atlas ---
     bool isPacked() const { return _page != nullptr; }
@@ -142,6 +144,7 @@ private:
     bool _packOnUse = false;
     std::string _group;
     bool _arriving = false;
+    bool _opaque = false;
     std::vector<Piece> _pieces;
 
     std::shared_ptr<AtlasPage> _page;

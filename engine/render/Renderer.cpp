@@ -286,11 +286,20 @@ void Renderer::uploadAhead() {
         send(*tex);
 }
 
-void Renderer::setBlend(BlendMode mode) {
-    if (_blendSet && mode == _blend) return;
-    if (!_blendSet) glEnable(GL_BLEND);
-    _blend = mode;
+void Renderer::setBlend(BlendMode mode, bool opaque) {
+    if (_blendSet && opaque == _opaque && (opaque || mode == _blend)) return;
+    // An opaque quad gives the same pixels without blending, and llvmpipe fills it without reading
+    // the target.
+    if (!_blendSet || opaque != _opaque) {
+        if (opaque)
+            glDisable(GL_BLEND);
+        else
+            glEnable(GL_BLEND);
+    }
+    _opaque = opaque;
     _blendSet = true;
+    if (opaque) return;
+    _blend = mode;
     // Colour blends straight alpha over the target; alpha accumulates as a + (1 - a) dst, so a
     // transparent target ends up holding premultiplied colour with the right coverage, which the
     // read-back divides out again. On an opaque target both are the ordinary "over".
@@ -315,9 +324,11 @@ void Renderer::draw(const DrawList& list, const Rect& view) {
             sub = tex->pageMapping();
             tex = tex->page();
         }
+        bool opaque = tex->isOpaque() && q.blend == BlendMode::Normal && q.v[0].color.a == 255 &&
+                      q.v[1].color.a == 255 && q.v[2].color.a == 255 && q.v[3].color.a == 255;
         if (_runs.empty() || _runs.back().texture != tex || _runs.back().blend != q.blend ||
-            _runs.back().quads >= kMaxBatchQuads)
-            _runs.push_back({tex, q.blend, static_cast<int>(_batch.size() / 4), 0});
+            _runs.back().opaque != opaque || _runs.back().quads >= kMaxBatchQuads)
+            _runs.push_back({tex, q.blend, opaque, static_cast<int>(_batch.size() / 4), 0});
         ++_runs.back().quads;
         for (const Vertex& v : q.v)
             _batch.push_back({v.x, v.y, sub.minX() + v.u * sub.size.width, sub.minY() + v.v * sub.size.height,
@@ -341,7 +352,7 @@ void Renderer::draw(const DrawList& list, const Rect& view) {
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     for (const Run& run : _runs) {
         if (!bindTexture(run.texture)) continue;
-        setBlend(run.blend);
+        setBlend(run.blend, run.opaque);
         // 16-bit indices restart at every run: the attributes point at the run's first vertex.
         size_t base = static_cast<size_t>(run.firstQuad) * 4 * sizeof(GpuVertex);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,

@@ -97,7 +97,7 @@ private:
     void copyIn(Texture* tex);
     static void setTextureParameters();
     static constexpr long kUploadAheadPixels = 1 << 20;
-    void setBlend(BlendMode mode);
+    void setBlend(BlendMode mode, bool opaque);
 
     uint32_t _program = 0;
     int _locProjection = -1, _locSampler = -1;
@@ -112,11 +112,13 @@ private:
     struct Run {
         Texture* texture;
         BlendMode blend;
+        bool opaque; // nothing of the target shows through: drawn without blending
         int firstQuad, quads;
     };
     std::vector<Run> _runs;
     uint32_t _boundId = 0;
     BlendMode _blend = BlendMode::Normal;
+    bool _opaque = false;
     bool _blendSet = false;
     RenderStats _stats;
 };

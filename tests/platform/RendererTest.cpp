@@ -9,6 +9,7 @@
 #include "engine/render/RendererGraphics.h"
 
 #include <GLES2/gl2.h>
+#include <stb_image_write.h>
 
 #include <chrono>
 #include <map>
@@ -192,6 +193,61 @@ TEST_F(RendererTest, BatchesBreakOnlyWhenTextureOrBlendChanges) {
     EXPECT_EQ(gl().stats().drawCalls, 1);
     EXPECT_EQ(gl().stats().textureBinds, 1);
     EXPECT_EQ(gl().stats().vertices, 4000);
+}
+
+// A picture whose file has no alpha is drawn without blending: the same pixels while it is fully
+// opaque, and blended again when it fades or when what follows it is translucent.
+TEST_F(RendererTest, PicturesWithoutAlphaDrawTheSameWithoutBlending) {
+    test::ScratchDir dir;
+    auto write = [&](const std::string& name, int channels) {
+        std::vector<uint8_t> px;
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < channels; ++c)
+                px.push_back(c == 1 || c == 3 ? 200 : 0);
+        std::string png;
+        stbi_write_png_to_func(
+            [](void* out, void* data, int size) {
+                static_cast<std::string*>(out)->append(static_cast<char*>(data), size);
+            },
+            &png, 4, 4, channels, px.data(), 4 * channels);
+        EXPECT_TRUE(files().writeFileAtomic(dir.file(name), png));
+        return textureCache().load(dir.file(name));
+    };
+    // Pictures of their own, as large ones are (an atlas page is never opaque).
+    textureCache().setPacking(false);
+    auto rgb = write("rgb.png", 3), rgba = write("rgba.png", 4);
+    textureCache().setPacking(true);
+    ASSERT_TRUE(rgb && rgba);
+    rgb->image(), rgba->image();
+    ASSERT_FALSE(rgb->isPacked());
+    EXPECT_TRUE(rgb->isOpaque());
+    EXPECT_FALSE(rgba->isOpaque()) << "an alpha channel may hide transparent pixels";
+
+    struct Case {
+        const char* name;
+        uint8_t opacity;
+        bool translucentAbove;
+        Color4B want; // over red
+    } cases[] = {
+        {"opaque", 255, false, {0, 200, 0, 255}},
+        {"faded", 128, false, {127, 100, 0, 255}},
+        {"translucent layer above", 255, true, {0, 100, 127, 255}},
+    };
+    for (const Case& c : cases) {
+        Node root;
+        root.addChild(ColorLayer::create({255, 0, 0, 255}, {4, 4}));
+        auto* s = root.addChild(Sprite::createWithTexture(rgb));
+        s->setAnchorPoint({0, 0});
+        s->setOpacity(c.opacity);
+        if (c.translucentAbove) root.addChild(ColorLayer::create({0, 0, 255, 128}, {4, 4}));
+        for (Color4B clear : {Color4B{0, 0, 0, 0}, Color4B{0, 0, 0, 255}}) {
+            auto img = render(root, {0, 0, 4, 4}, 1, clear);
+            ASSERT_TRUE(img);
+            EXPECT_TRUE(pixelNear(*img, 2, 2, c.want, 2)) << c.name << ", clear alpha " << int(clear.a);
+        }
+    }
+    textureCache().remove(dir.file("rgb.png"));
+    textureCache().remove(dir.file("rgba.png"));
 }
 
 TEST_F(RendererTest, TexturesUploadLazilyFollowTheirVersionAndAreDeletedWithTheTexture) {

@@ -66,8 +66,10 @@ configure_file(${SLIDETOWN_DIST_DIR}/${SLIDETOWN_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/dist/${SLIDETOWN_APP_ID}.metainfo.xml @ONLY)
 
 if(TARGET slidetown)
-    # Fixed folder names: the program finds ../share/slidetown/res from its own directory.
+    # Fixed folder names: the program finds ../share/slidetown/res and ../lib/slidetown/slidetown-http.so
+    # from its own directory.
     install(TARGETS slidetown RUNTIME DESTINATION bin)
+    install(TARGETS slidetown_http LIBRARY DESTINATION lib/slidetown)
     install(DIRECTORY ${SLIDETOWN_RES_DIR} DESTINATION share/slidetown)
 endif()
 install(FILES ${SLIDETOWN_DIST_DIR}/${SLIDETOWN_APP_ID}.desktop DESTINATION share/applications)

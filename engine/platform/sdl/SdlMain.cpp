@@ -72,6 +72,13 @@ std::optional<std::string> findResourceRoot(const std::string& exeDir) {
     return std::nullopt;
 }
 
+// Where the HTTP module may be: beside the binary (a build tree) or in ../lib/slidetown (an install).
+std::vector<std::string> httpModuleCandidates(const std::string& exeDir) {
+    const char* name = "slidetown-http.so";
+    return {(fs::path(exeDir) / name).string(),
+            (fs::path(exeDir) / ".." / "lib" / "slidetown" / name).lexically_normal().string()};
+}
+
 // The desktop's icon of the app id from the hicolor theme beside the resources: the build tree's
 // icons/ next to res/, or the share/icons/ of an install. Empty when there is none.
 std::string findWindowIcon(const std::string& resourceRoot, const std::string& appId) {
@@ -131,8 +138,8 @@ Image withBands(Image frame, Size area) {
 
 class Runner {
 public:
-    Runner(const Options& o, Application& app, std::string program)
-        : _opt(o), _app(app), _program(std::move(program)) {}
+    Runner(const Options& o, Application& app, std::string program, std::string exeDir)
+        : _opt(o), _app(app), _program(std::move(program)), _exeDir(std::move(exeDir)) {}
     int run(std::vector<ScriptEvent> script);
 
 private:
@@ -149,6 +156,7 @@ private:
     const Options& _opt;
     Application& _app;
     std::string _program;
+    std::string _exeDir;
     int _keyListener = 0;
     GlWindow::Config _windowConfig;
     GlWindow _window;
@@ -216,7 +224,7 @@ bool Runner::setUp() {
     }
     p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
     p.setWorker(std::make_unique<ThreadWorker>(_opt.headless));
-    p.setHttp(std::make_unique<WorkerHttpClient>());
+    p.setHttp(std::make_unique<WorkerHttpClient>(httpModuleCandidates(_exeDir)));
     p.setServicesOptions(_opt.server, _opt.playerName);
 
     Stage& st = stage();
@@ -536,7 +544,7 @@ int runMain(int argc, char** argv, Application& app) {
     log(LogLevel::Debug, "Seed %llu, resources in %s, data in %s", static_cast<unsigned long long>(seed),
         files().resourceRoot().c_str(), files().writablePath().c_str());
 
-    Runner runner(*opt, app, program);
+    Runner runner(*opt, app, program, exeDir);
     return runner.run(std::move(script));
 }
 

@@ -1,27 +1,22 @@
 #include "engine/platform/sdl/WorkerHttpClient.h"
 
-#include <httplib.h>
+#include "engine/core/Log.h"
+#include "engine/platform/sdl/HttpSender.h"
+
+#include <SDL2/SDL.h>
+
+#include <filesystem>
 
 namespace eng {
-namespace {
 
-// "http://host:port/prefix/v1/games" → ("http://host:port", "/prefix/v1/games").
-std::pair<std::string, std::string> splitUrl(const std::string& url) {
-    size_t hostStart = url.find("://");
-    size_t pathStart = hostStart == std::string::npos ? std::string::npos : url.find('/', hostStart + 3);
-    if (pathStart == std::string::npos) return {url, "/"};
-    return {url.substr(0, pathStart), url.substr(pathStart)};
-}
-
-} // namespace
-
-WorkerHttpClient::WorkerHttpClient() : _thread([this] { run(); }) {}
+WorkerHttpClient::WorkerHttpClient(std::vector<std::string> modules)
+    : _modules(std::move(modules)), _thread([this] { run(); }) {}
 
 WorkerHttpClient::~WorkerHttpClient() {
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
-        if (_active) _active->stop();
+        if (_sender) _sender->stop();
     }
     _wake.notify_all();
     _thread.join();
@@ -43,52 +38,51 @@ std::vector<std::pair<uint64_t, HttpResponse>> WorkerHttpClient::poll() {
     return std::exchange(_answers, {});
 }
 
+std::unique_ptr<HttpSender> WorkerHttpClient::loadSender(std::string& reason) const {
+    std::error_code ec;
+    for (const std::string& file : _modules) {
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        // Kept loaded for the life of the process, like the libraries it brings.
+        void* module = SDL_LoadObject(file.c_str());
+        auto create =
+            module ? reinterpret_cast<HttpSender* (*)()>(SDL_LoadFunction(module, "slidetownNewHttpSender"))
+                   : nullptr;
+        if (create) return std::unique_ptr<HttpSender>(create());
+        reason = SDL_GetError();
+        return nullptr;
+    }
+    reason = "no " + (_modules.empty() ? std::string("HTTP module") : _modules.front());
+    return nullptr;
+}
+
 void WorkerHttpClient::run() {
+    std::string failure;
     std::unique_lock lock(_mutex);
     for (;;) {
         _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-        if (_stopping) return;
+        if (_stopping) break;
+        if (!_sender && failure.empty()) {
+            lock.unlock();
+            std::string reason;
+            auto sender = loadSender(reason);
+            if (!sender) {
+                failure = "no HTTP module: " + reason;
+                log(LogLevel::Warning, "Score requests cannot be sent: %s", failure.c_str());
+            }
+            lock.lock();
+            _sender = std::move(sender);
+            if (_stopping) break;
+        }
         Job job = std::move(_jobs.front());
         _jobs.pop_front();
         lock.unlock();
-        HttpResponse response = send(job);
+        HttpResponse response = _sender ? _sender->postJson(job.url, job.body) : HttpResponse{0, "", failure};
         lock.lock();
         _answers.emplace_back(job.id, std::move(response));
     }
-}
-
-HttpResponse WorkerHttpClient::send(const Job& job) {
-    auto [base, path] = splitUrl(job.url);
-    httplib::Client client(base);
-    if (!client.is_valid()) return {0, "", "bad server address"};
-    client.set_connection_timeout(5);
-    client.set_read_timeout(15);
-    client.set_write_timeout(10);
-    // Headers and body go in separate writes; Nagle would hold the body for the server's delayed ACK.
-    client.set_tcp_nodelay(true);
-    {
-        std::lock_guard lock(_mutex);
-        if (_stopping) return {0, "", "closing"};
-        _active = &client;
-    }
-    auto result = client.Post(path, job.body, "application/json");
-    {
-        std::lock_guard lock(_mutex);
-        _active = nullptr;
-    }
-    if (!result) {
-        switch (result.error()) {
-        case httplib::Error::Connection:
-            return {0, "", "no connection"};
-        case httplib::Error::ConnectionTimeout:
-        case httplib::Error::Read:
-        case httplib::Error::Write:
-            return {0, "", "connection lost or timed out"};
-        default:
-            return {0, "", httplib::to_string(result.error())};
-        }
-    }
-    return {result->status, result->body, ""};
+    // SDL keeps its error text per thread; a thread it did not start frees it itself.
+    lock.unlock();
+    SDL_TLSCleanup();
 }
 
 } // namespace eng

@@ -1,23 +1,24 @@
-// The desktop's HttpClient: one background thread sends the requests in order through cpp-httplib,
-// so a slow or absent server never holds up a frame. Closing it cuts a request still on its way.
+// The desktop's HttpClient: one background thread sends the requests in order, so a slow or absent
+// server never holds up a frame. The sending itself is the HTTP module's (HttpSender.h), which that
+// thread loads with the first request. Closing it cuts a request still on its way.
 #pragma once
 
 #include "engine/platform/Http.h"
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
-namespace httplib {
-class Client;
-}
-
 namespace eng {
+
+class HttpSender;
 
 class WorkerHttpClient : public HttpClient {
 public:
-    WorkerHttpClient();
+    // `modules`: where the HTTP module may be, the first one found is used.
+    explicit WorkerHttpClient(std::vector<std::string> modules);
     ~WorkerHttpClient() override;
 
     uint64_t postJson(const std::string& url, const std::string& body) override;
@@ -30,13 +31,15 @@ private:
         std::string body;
     };
     void run();
-    HttpResponse send(const Job& job);
+    // On the request thread: the module's sender, or null with the reason.
+    std::unique_ptr<HttpSender> loadSender(std::string& reason) const;
 
+    std::vector<std::string> _modules;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Job> _jobs;
     std::vector<std::pair<uint64_t, HttpResponse>> _answers;
-    httplib::Client* _active = nullptr; // the request on its way, to cut at the end
+    std::unique_ptr<HttpSender> _sender; // once loaded
     bool _stopping = false;
     uint64_t _next = 1;
     std::thread _thread;

@@ -156,7 +156,8 @@ public:
         eng::files().setResourceRoot(SLIDETOWN_BENCH_ROOT);
         eng::files().setWritablePath(_data.string() + "/");
         eng::random().seed(1);
-        eng::setLogQuiet(true);
+        // The game's log only when asked for (SLIDETOWN_LOG=debug shows what ran in a slow frame).
+        eng::setLogQuiet(!std::getenv("SLIDETOWN_LOG"));
         auto& p = eng::platform();
         p.setHeadless(true);
         p.setDevice(std::make_unique<eng::FixedDevice>("en"));

@@ -137,6 +137,7 @@ void PictureLoader::finish(Texture& texture, Texture* near, const DrawList* draw
     std::shared_ptr<PictureJob> job = texture._job;
     if (!job) return;
     ++_late;
+    log(LogLevel::Debug, "Picture drawn before it was ready: %s", texture.key().c_str());
     std::unique_lock<std::mutex> lock(_mutex);
     if (job->state == PictureJob::State::Queued) {
         // Not started yet: decoded here, which is sooner than waiting for a worker to get to it.

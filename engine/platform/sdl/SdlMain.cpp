@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -52,6 +53,18 @@ namespace eng {
 namespace {
 
 constexpr double kFrameTime = 1.0 / 60.0;
+constexpr double kFrameBudgetMs = 8.0; // the CPU side a frame may take
+
+double msBetween(Uint64 from, Uint64 to) {
+    return static_cast<double>(to - from) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// The frame thread's own CPU time: beside the wall time, what a slow frame spent waiting or unscheduled.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 std::string executableDir(const char* argv0) {
     std::error_code ec;
@@ -176,6 +189,12 @@ private:
         std::vector<std::pair<float, uint64_t>> cpuMs; // with the frame number, every drawn frame
     } _stats;
     Uint64 _frameStart = 0;
+    // The fixed steps the frame being drawn runs.
+    struct FrameParts {
+        int steps = 0;
+        double stepsMs = 0, longestStepMs = 0, longestStepCpuMs = 0;
+        double cpuStartMs = 0; // the thread's CPU time as the frame began
+    } _parts;
     Size _fixedFrame;  // the whole requested area; the frame may be a portrait part of it
     Size _launchFrame; // the frame the game was laid out for
 };
@@ -327,8 +346,11 @@ void Runner::draw() {
     _renderer->draw(_list, st.visibleRect());
     int calls = _renderer->stats().drawCalls;
     Uint64 beforeSwap = SDL_GetPerformanceCounter();
+    double stepsMs = _parts.stepsMs;
+    double cpuBeforeSwap = threadCpuMs();
     _window.swap();
     Uint64 afterSwap = SDL_GetPerformanceCounter();
+    double cpuAfterSwap = threadCpuMs();
     // Benchmarks time the launch by this line: the frame is on screen once the swap returns; the
     // uploads ahead are for the frames after it.
     if (!_shown) {
@@ -337,10 +359,19 @@ void Runner::draw() {
     }
     _shown = true;
     _renderer->uploadAhead();
+    Uint64 end = SDL_GetPerformanceCounter();
+    double onCpu = (cpuBeforeSwap - _parts.cpuStartMs) + (threadCpuMs() - cpuAfterSwap);
 
-    double cpuMs =
-        static_cast<double>((beforeSwap - _frameStart) + (SDL_GetPerformanceCounter() - afterSwap)) * 1000.0 /
-        static_cast<double>(SDL_GetPerformanceFrequency());
+    double drawMs = msBetween(_frameStart, beforeSwap), uploadsMs = msBetween(afterSwap, end);
+    double cpuMs = drawMs + uploadsMs;
+    // What a frame over the budget was made of, beside the log lines of what ran in it.
+    if (cpuMs > kFrameBudgetMs && _frame > 1)
+        log(LogLevel::Debug,
+            "Slow frame %llu: cpu %.2f ms (%.2f on the CPU): %d steps %.2f (the longest %.2f, %.2f on "
+            "the CPU), draw list and draw %.2f, uploads ahead %.2f; the swap %.2f",
+            static_cast<unsigned long long>(_frame), cpuMs, onCpu, _parts.steps, stepsMs,
+            _parts.longestStepMs, _parts.longestStepCpuMs, drawMs - stepsMs, uploadsMs,
+            msBetween(beforeSwap, afterSwap));
     _stats.callsTotal += static_cast<uint64_t>(calls);
     if (calls > _stats.mostCalls) _stats.mostCalls = calls, _stats.mostCallsFrame = _frame;
     _stats.cpuMs.emplace_back(static_cast<float>(cpuMs), _frame);
@@ -444,16 +475,23 @@ int Runner::run(std::vector<ScriptEvent> script) {
             last = now;
             // Fixed steps; after a long stall (debugger, suspend) drop the backlog rather than race.
             if (pending > 0.25) pending = kFrameTime;
-            int steps = 0;
             _frameStart = SDL_GetPerformanceCounter();
+            _parts = {};
+            _parts.cpuStartMs = threadCpuMs();
             while (running && pending >= kFrameTime) {
                 pending -= kFrameTime;
+                Uint64 t0 = SDL_GetPerformanceCounter();
+                double c0 = threadCpuMs();
                 running = tick();
-                ++steps;
+                double ms = msBetween(t0, SDL_GetPerformanceCounter());
+                _parts.stepsMs += ms;
+                if (ms > _parts.longestStepMs)
+                    _parts.longestStepMs = ms, _parts.longestStepCpuMs = threadCpuMs() - c0;
+                ++_parts.steps;
             }
             if (!running) break;
-            if (steps > 0) draw();
-            if (!_window.vsync() || steps == 0) SDL_Delay(1);
+            if (_parts.steps > 0) draw();
+            if (!_window.vsync() || _parts.steps == 0) SDL_Delay(1);
         }
     }
 

@@ -13,12 +13,6 @@ void BasicBuilding::initialize(CityData* city) {
     createBaseNode();
 }
 
-std::string BasicBuilding::getBaseFrameName() const {
-    char name[256];
-    std::snprintf(name, sizeof name, "buildings/%s/build_base.png", getPathPrefix().c_str());
-    return name;
-}
-
 std::string BasicBuilding::getBuildFrameName(int level) const {
     return getBuildFrameName(level, takeBuildShape(level));
 }

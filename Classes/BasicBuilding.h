@@ -24,7 +24,6 @@ public:
     void removeBaseNode();
     void createBuildNode(float delay);
     void removeBuildNode();
-    std::string getBaseFrameName() const;
     // The level picture's name; takes the next shape from the city's shared counter.
     std::string getBuildFrameName(int level) const;
     std::string getBuildFrameName(int level, int shape) const;

@@ -67,6 +67,7 @@ void BoardNode::startMenu() {
     createMainButtonNodes();
     showMainButtons();
     keepPictures();
+    keepGamePictures();
 }
 
 void BoardNode::startGame() {
@@ -457,10 +458,24 @@ void BoardNode::keepPictures() {
 void BoardNode::keepLevelUpFrames() {
     // The level-up pop-up's frames show again at every level: let go between two, they would be decoded
     // again in the frame of the next.
-    for (const char* name : {"ui/frame_levelup.png", "ui/frame_overlay.png"})
-        if (auto picture = eng::textureCache().load(name);
-            picture && std::find(_keptPictures.begin(), _keptPictures.end(), picture) == _keptPictures.end())
+    keepNamedPictures({"ui/frame_levelup.png", "ui/frame_overlay.png"});
+}
+
+void BoardNode::keepGamePictures() {
+    keepNamedPictures({BlockButton::getIconName(BlockButton::BUTTON_GAME_OPTION),
+                       BlockButton::getIconName(BlockButton::BUTTON_HOME),
+                       BlockButton::getIconName(BlockButton::BUTTON_RESTART), BoardScoreNode::getBaseName(),
+                       TileFieldNode::getFieldPicture(TILEFIELD_TILE),
+                       TileFieldNode::getFieldPicture(TILEFIELD_LEVEL)});
+}
+
+void BoardNode::keepNamedPictures(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (!name || !eng::files().isResourceFile(name)) continue;
+        auto picture = eng::textureCache().load(name);
+        if (picture && std::find(_keptPictures.begin(), _keptPictures.end(), picture) == _keptPictures.end())
             _keptPictures.push_back(std::move(picture));
+    }
 }
 
 void BoardNode::keepPicturesOf(eng::Node* node) {

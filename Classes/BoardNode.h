@@ -9,6 +9,7 @@
 #include "engine/core/Sprite.h"
 #include "rules/Game.h"
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -126,8 +127,12 @@ private:
     void runButtonAction(int id);
     // Keeps the pictures the board's own nodes show (the city's aside) for as long as the board lives.
     void keepPictures();
+    // The same, on the menu, for what a game shows from its first frame beside its city (its buttons'
+    // icons, the score's plate, the tiles, the level badge): the first game decodes none of them then.
+    void keepGamePictures();
     void keepPicturesOf(eng::Node* node);
     void keepLevelUpFrames();
+    void keepNamedPictures(std::initializer_list<const char*> names);
 
     std::vector<TileFieldNode*> _baseTiles;
     std::vector<TileFieldNode*> _playTiles;

@@ -13,6 +13,10 @@ constexpr const char* kBaseName = "ui/frame_score.png";
 
 } // namespace
 
+const char* BoardScoreNode::getBaseName() {
+    return kBaseName;
+}
+
 void BoardScoreNode::initialize() {
     if (!eng::files().isResourceFile(kBaseName)) {
         eng::warnf("Could not found file : %s", kBaseName);

@@ -14,6 +14,7 @@ public:
     // The content size must be set first; it then follows the base picture.
     void initialize();
     void updateScore(int score);
+    static const char* getBaseName();
 
     eng::Sprite* getBaseNode() const { return _baseNode; }
     eng::Label* getScoreNode() const { return _scoreNode; }

@@ -19,10 +19,21 @@ void BuildingBase::initialize(CityData* city) {
 }
 
 std::string BuildingBase::getPathPrefix() const {
-    int kind = _city ? _city->getCityType() : CityData::CITYTYPE_NONE;
+    return getPathPrefix(_city ? _city->getCityType() : CityData::CITYTYPE_NONE);
+}
+
+std::string BuildingBase::getPathPrefix(int kind) {
     if (kind == CityData::CITYTYPE_FARM) return "farm";
     if (kind == CityData::CITYTYPE_SKYSCAPE) return "build";
     return "basic";
+}
+
+std::string BuildingBase::getBaseFrameName() const {
+    return getBaseFrameName(_city ? _city->getCityType() : CityData::CITYTYPE_NONE);
+}
+
+std::string BuildingBase::getBaseFrameName(int kind) {
+    return "buildings/" + getPathPrefix(kind) + "/build_base.png";
 }
 
 eng::Sprite* BuildingBase::addPicture(const std::string& name, const char* message, float widthFactor,

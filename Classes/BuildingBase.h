@@ -78,6 +78,10 @@ public:
 
     // Picture directory word of the city kind: "basic", "farm" or "build".
     std::string getPathPrefix() const;
+    static std::string getPathPrefix(int kind);
+    // The lot every building shows from a game's first frame.
+    std::string getBaseFrameName() const;
+    static std::string getBaseFrameName(int kind);
     int getFloorCount() const { return _city ? _city->getFloorCount() : 0; }
     CityData* getCityData() const { return _city; }
     eng::Sprite* getBuildEffect() const { return _buildEffect; }

@@ -513,10 +513,13 @@ void CityNode::startMenu() {
     initCityData(CityData::CITYTYPE_NONE);
     createFieldNodes();
     showFieldNodes();
-    // The showcase buildings rise in a moment: their pictures decode meanwhile.
+    // The showcase buildings rise in a moment: their pictures decode meanwhile. So do the lots a game
+    // of any kind shows from its first frame.
     std::vector<std::string> names;
     for (int i = 0; i < 4; ++i)
         names.push_back(mainBuildingPicture(i));
+    for (int kind : {CityData::CITYTYPE_BASIC, CityData::CITYTYPE_FARM, CityData::CITYTYPE_SKYSCAPE})
+        names.push_back(BuildingBase::getBaseFrameName(kind));
     _keptPictures = loadPictures(names);
     scheduleOnce([this] { createMainBuildings(0.75f); }, 0.75f, kCreateMainBuildingsKey);
 }

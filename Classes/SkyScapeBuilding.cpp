@@ -30,12 +30,6 @@ void SkyScapeBuilding::initialize(CityData* city) {
     createBaseNode();
 }
 
-std::string SkyScapeBuilding::getBaseFrameName() const {
-    char name[256];
-    std::snprintf(name, sizeof name, "buildings/%s/build_base.png", getPathPrefix().c_str());
-    return name;
-}
-
 std::string SkyScapeBuilding::getBeginFrameName() const {
     return format("buildings/%s/b_1_%s_%d.png", getPathPrefix(), getLeft() ? "l" : "r", getShapeType());
 }

@@ -41,7 +41,6 @@ public:
     void updateBaseHeight();
     void updateFloorHeight();
 
-    std::string getBaseFrameName() const;
     std::string getBeginFrameName() const;
     std::string getRepeatFrameName() const;
     std::string getRoofFrameName() const;

@@ -10,7 +10,17 @@
 
 namespace {
 
-const char* fieldPicture(TileFieldType type) {
+float labelSize(int value, float h, bool badge) {
+    float size = value > 1000 ? h * 0.3f : value > 100 ? h * 0.45f : h * 0.5f;
+    // Four digits fill the face; a longer number shrinks to the same width instead of running off it.
+    size_t digits = std::to_string(value).size();
+    if (digits > 4) size *= 4.0f / static_cast<float>(digits);
+    return badge ? size * 0.7f : size;
+}
+
+} // namespace
+
+const char* TileFieldNode::getFieldPicture(TileFieldType type) {
     switch (type) {
     case TILEFIELD_BASE:
         return "fields/tile_field_base.png";
@@ -25,16 +35,6 @@ const char* fieldPicture(TileFieldType type) {
     }
 }
 
-float labelSize(int value, float h, bool badge) {
-    float size = value > 1000 ? h * 0.3f : value > 100 ? h * 0.45f : h * 0.5f;
-    // Four digits fill the face; a longer number shrinks to the same width instead of running off it.
-    size_t digits = std::to_string(value).size();
-    if (digits > 4) size *= 4.0f / static_cast<float>(digits);
-    return badge ? size * 0.7f : size;
-}
-
-} // namespace
-
 void TileFieldNode::initialize(TileFieldType type, int value) {
     _type = type;
     _slotNumber = value;
@@ -43,7 +43,7 @@ void TileFieldNode::initialize(TileFieldType type, int value) {
 }
 
 void TileFieldNode::createFieldNode(TileFieldType type, int value) {
-    const char* picture = fieldPicture(type);
+    const char* picture = getFieldPicture(type);
     if (!picture) return;
     if (!eng::files().isResourceFile(picture)) {
         eng::warnf("Could not found file : %s", picture);

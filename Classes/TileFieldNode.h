@@ -27,6 +27,8 @@ public:
     // Shows a new value with a pop of the label and the value's colour.
     void updateNumber(int value);
     static eng::Color3B getTypeColor(int value);
+    // The face picture of a field type, null for none.
+    static const char* getFieldPicture(TileFieldType type);
     // The number's colour on a tile of that value: a deep shade of the tile's own colour, which stays
     // readable on every tile (white on the pale tiles was not).
     static eng::Color3B getNumberColor(int value);

@@ -1,5 +1,14 @@
 #include "CityFixture.h"
 
+#include "BasicBuilding.h"
+#include "SkyScapeBuilding.h"
+
+#include "engine/core/PictureLoader.h"
+#include "engine/core/Texture.h"
+
+#include <chrono>
+#include <thread>
+
 class CityMenu : public CityFixture {
 protected:
     void SetUp() override {
@@ -81,4 +90,32 @@ TEST_F(CityMenu, MenuClearsTheGamesCity) {
     EXPECT_EQ(city->getLightHouse(), nullptr);
     EXPECT_EQ(city->getFollowedNode(), nullptr);
     EXPECT_EQ(city->getFieldNodes().size(), 72u);
+}
+
+// A game shows its lots from its first frame; the menu has them decoded by then, whichever kind the
+// player starts, so that frame has nothing to decode.
+TEST_F(CityMenu, LotsOfEveryKindAreDecodedOnTheMenu) {
+    const int kinds[] = {CityData::CITYTYPE_BASIC, CityData::CITYTYPE_FARM, CityData::CITYTYPE_SKYSCAPE};
+    for (int kind : kinds)
+        addPicture(BuildingBase::getBaseFrameName(kind), 171, 154);
+    for (int kind : kinds) {
+        SCOPED_TRACE(kind);
+        city->startMenu();
+        for (int i = 0; i < 1000 && eng::pictureLoader().pending() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            steps(1);
+        }
+        // Long enough on the menu for anything held only by the cache to be let go.
+        steps(eng::TextureCache::kIdleFrames + 1);
+        startGame(kind);
+        ASSERT_FALSE(city->getBuildingNodes().empty());
+        for (BuildingBase* b : city->getBuildingNodes()) {
+            eng::Sprite* lot = nullptr;
+            if (auto* basic = dynamic_cast<BasicBuilding*>(b)) lot = basic->getBaseNode();
+            if (auto* sky = dynamic_cast<SkyScapeBuilding*>(b)) lot = sky->getBaseNode();
+            ASSERT_TRUE(lot && lot->texture());
+            EXPECT_NE(lot->texture()->key().find(BuildingBase::getPathPrefix(kind) + "/"), std::string::npos);
+            EXPECT_FALSE(lot->texture()->isEncoded());
+        }
+    }
 }

@@ -19,13 +19,16 @@
 #include "TileFieldNode.h"
 
 #include "engine/core/Image.h"
+#include "engine/core/PictureLoader.h"
 #include "engine/core/Texture.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -288,6 +291,7 @@ TEST_F(MainSceneTest, SavesMadeWhileOneIsWrittenFollowItNewestFirstWithoutWaitin
     auto held = std::make_unique<HeldWorker>();
     HeldWorker* worker = held.get();
     eng::platform().setWorker(std::move(held));
+    eng::platform().settings().setInt(kBestScoreKey, 1000); // not passed: only saves go to the worker
     startGame();
     ASSERT_EQ(worker->jobs.size(), 1u); // the new game's save, on its way
     for (int score : {10, 30}) {
@@ -331,6 +335,37 @@ TEST_F(MainSceneTest, TheBoardKeepsItsPicturesThroughALongStayOnTheMenu) {
     ASSERT_FALSE(tile.expired()) << "the next game would decode it again in its first frame";
     startGame();
     EXPECT_EQ(tilePicture(), tile.lock());
+}
+
+// What the first game shows from its first frame beside the city is decoded while the menu shows.
+TEST_F(MainSceneTest, TheFirstGamesOwnPicturesAreDecodedOnTheMenu) {
+    const std::vector<std::string> names{"ui/icon_tile_home.png", "ui/icon_tile_restart.png",
+                                         "ui/frame_score.png", "fields/tile_field_board.png"};
+    for (const std::string& name : names) {
+        std::filesystem::create_directories((dir / "res/SD" / name).parent_path());
+        ASSERT_TRUE(eng::files().writeFileAtomic((dir / "res/SD" / name).string(),
+                                                 eng::encodePng(eng::Image::blank(8, 8))));
+    }
+    BoardNode* board = main->getPlayLayer()->getBoardNode();
+    board->startMenu(); // the menu as it starts with these files there
+    for (int i = 0; i < 1000 && eng::pictureLoader().pending() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        steps(1);
+    }
+    startGame();
+    std::map<std::string, bool> ready;
+    std::function<void(eng::Node*)> look = [&](eng::Node* node) {
+        if (auto* sprite = dynamic_cast<eng::Sprite*>(node); sprite && sprite->texture())
+            for (const std::string& name : names)
+                if (sprite->texture()->key().ends_with(name)) ready[name] = !sprite->texture()->isEncoded();
+        for (eng::Node* child : node->children())
+            look(child);
+    };
+    look(board);
+    for (const std::string& name : names) {
+        ASSERT_TRUE(ready.count(name)) << name << " is not shown";
+        EXPECT_TRUE(ready[name]) << name << " would be decoded in the game's first frame";
+    }
 }
 
 TEST_F(MainSceneTest, QuitQuestionInTheMenuEndsTheProgram) {

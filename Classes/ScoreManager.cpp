@@ -31,7 +31,7 @@ void ScoreManager::restoreScore(int score, bool highScore) {
 }
 
 int ScoreManager::getBestScore() {
-    int stored = eng::platform().settings().getInt(kBestScoreKey, 0);
+    int stored = std::max(eng::platform().settings().getInt(kBestScoreKey, 0), _bestSet);
     // A best score reached in a game left before its end is never recorded in the gallery, so the
     // gallery's best record alone could hide it: take the larger of the two.
     if (RankData* best = ScreenShotManager::getInstance()->getData(1))
@@ -41,5 +41,20 @@ int ScoreManager::getBestScore() {
 
 void ScoreManager::setBestScore(int score) {
     _highScore = true;
-    eng::platform().settings().setInt(kBestScoreKey, score);
+    _bestSet = score;
+    // A best that passes on every move would sync the settings file in every move's frame: the worker
+    // writes it, and one written meanwhile waits for it, the newest replacing any other.
+    _bestUnwritten = true;
+    if (!_bestWriting) writeBestScore();
+}
+
+void ScoreManager::writeBestScore() {
+    _bestUnwritten = false;
+    _bestWriting = true;
+    eng::platform().worker().post(
+        [score = _bestSet] { eng::platform().settings().setInt(kBestScoreKey, score); },
+        [this] {
+            _bestWriting = false;
+            if (_bestUnwritten) writeBestScore();
+        });
 }

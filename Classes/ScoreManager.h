@@ -14,10 +14,15 @@ public:
     void restoreScore(int score, bool highScore);
     // The larger of the stored best score and the gallery's best record, so it never goes down.
     int getBestScore();
+    // Kept at once, and written to the settings by the worker.
     void setBestScore(int score);
     bool isHighScore() const { return _highScore; }
 
 private:
+    void writeBestScore();
+
     bool _highScore = false;
     int _curScore = 0;
+    int _bestSet = 0; // the best set here, which the settings may not hold yet
+    bool _bestWriting = false, _bestUnwritten = false;
 };

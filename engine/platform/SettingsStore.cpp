@@ -102,17 +102,34 @@ void FileSettingsStore::load() {
             _path.c_str(), odd.size(), someNames(odd).c_str());
 }
 
-bool FileSettingsStore::save() {
+bool FileSettingsStore::save(std::unique_lock<std::mutex>& lock) {
     if (_path.empty()) return true;
     // Saving is off and whoever turned it off has said so: no line for each write.
     if (files().readOnly()) return false;
-    if (files().writeFileAtomic(_path, jsonText(_data))) return true;
-    log(LogLevel::Error, "Could not write settings file %s: %s", _path.c_str(), std::strerror(errno));
-    return false;
+    // The file is written outside the store's lock, so that a reader (the frame thread) never waits
+    // for the disk while another thread writes. Writes go one at a time, each of the values as they
+    // are then, so an older file never lands after a newer one.
+    const uint64_t change = ++_changes;
+    lock.unlock();
+    std::lock_guard writing(_writeMutex);
+    lock.lock();
+    // A write that began after this change has taken it to the disk already.
+    if (_written >= change) return _writtenOk;
+    const uint64_t upTo = _changes;
+    std::string text = jsonText(_data);
+    lock.unlock();
+    bool ok = files().writeFileAtomic(_path, text);
+    int error = errno;
+    lock.lock();
+    _written = upTo;
+    _writtenOk = ok;
+    if (!ok)
+        log(LogLevel::Error, "Could not write settings file %s: %s", _path.c_str(), std::strerror(error));
+    return ok;
 }
 
 bool FileSettingsStore::apply(const Changes& changes) {
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex);
     load();
     bool changed = false;
     for (const auto& [key, value] : changes) {
@@ -123,7 +140,7 @@ bool FileSettingsStore::apply(const Changes& changes) {
             changed = _data.erase(key) > 0 || changed;
         }
     }
-    return !changed || save();
+    return !changed || save(lock);
 }
 
 bool FileSettingsStore::lost(const std::string& key) {
@@ -145,10 +162,10 @@ int FileSettingsStore::getInt(const std::string& key, int def) {
 }
 
 bool FileSettingsStore::setInt(const std::string& key, int value) {
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex);
     load();
     _data[key] = value;
-    return save();
+    return save(lock);
 }
 
 bool FileSettingsStore::getBool(const std::string& key, bool def) {
@@ -162,10 +179,10 @@ bool FileSettingsStore::getBool(const std::string& key, bool def) {
 }
 
 bool FileSettingsStore::setBool(const std::string& key, bool value) {
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex);
     load();
     _data[key] = value;
-    return save();
+    return save(lock);
 }
 
 std::string FileSettingsStore::getString(const std::string& key, const std::string& def) {
@@ -176,10 +193,10 @@ std::string FileSettingsStore::getString(const std::string& key, const std::stri
 }
 
 bool FileSettingsStore::setString(const std::string& key, const std::string& value) {
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex);
     load();
     _data[key] = value;
-    return save();
+    return save(lock);
 }
 
 bool FileSettingsStore::contains(const std::string& key) {
@@ -189,10 +206,10 @@ bool FileSettingsStore::contains(const std::string& key) {
 }
 
 bool FileSettingsStore::remove(const std::string& key) {
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex);
     load();
     if (_data.erase(key) == 0) return true;
-    return save();
+    return save(lock);
 }
 
 } // namespace eng

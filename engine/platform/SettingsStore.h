@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -75,12 +76,17 @@ public:
 
 private:
     void load();
-    bool save();
+    // Writes the file; called with the store's lock held by `lock`, which it lets go meanwhile.
+    bool save(std::unique_lock<std::mutex>& lock);
 
     std::string _path;
     // The gallery's worker writes its scores while the frame thread reads and writes the rest; each
-    // call, its file write included, runs alone.
+    // call runs alone, but for its file write (see save).
     std::mutex _mutex;
+    std::mutex _writeMutex; // one file write at a time
+    uint64_t _changes = 0;  // changes made in memory, counted
+    uint64_t _written = 0;  // of those, how many the last write took to the disk
+    bool _writtenOk = true;
     // Plain entries of kinds we do not understand are kept as they are, so they survive a rewrite.
     nlohmann::json _data = nlohmann::json::object();
     bool _loaded = false;

@@ -16,6 +16,10 @@
 #include "engine/platform/PropertyList.h"
 
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -226,6 +230,40 @@ TEST_F(ScoreManagerTest, GalleryBestCountsAndTheBestNeverGoesDown) {
     EXPECT_EQ(sm->getBestScore(), 7000);
     sm->increaseScore(2000); // 6000 < 7000
     EXPECT_FALSE(sm->isHighScore());
+}
+
+// A best passed on every move would sync the settings in every move's frame: the worker writes it,
+// one write at a time, and the newest best set meanwhile follows the one under way.
+TEST_F(ScoreManagerTest, TheWorkerWritesTheBestTheNewestLast) {
+    struct HeldWorker : eng::Worker {
+        void post(std::function<void()> work, std::function<void()> done) override {
+            jobs.emplace_back(std::move(work), std::move(done));
+        }
+        void runOne() {
+            auto [work, done] = std::move(jobs.front());
+            jobs.erase(jobs.begin());
+            work(), done();
+        }
+        std::vector<std::pair<std::function<void()>, std::function<void()>>> jobs;
+    };
+    auto held = std::make_unique<HeldWorker>();
+    HeldWorker* worker = held.get();
+    eng::platform().setWorker(std::move(held));
+    auto* sm = ScoreManager::getInstance();
+    auto stored = [] { return eng::platform().settings().getInt(kBestScoreKey, 0); };
+    sm->increaseScore(4);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(sm->getBestScore(), 4) << "known at once";
+    sm->increaseScore(8);
+    sm->increaseScore(16);
+    ASSERT_EQ(worker->jobs.size(), 1u);
+    worker->runOne();
+    EXPECT_EQ(stored(), 4);
+    ASSERT_EQ(worker->jobs.size(), 1u) << "the newest follows, the one between is dropped";
+    worker->runOne();
+    EXPECT_EQ(stored(), 28);
+    EXPECT_TRUE(worker->jobs.empty());
+    EXPECT_EQ(sm->getBestScore(), 28);
 }
 
 TEST(StartUp, ResourceSetFollowsTheFrameHeight) {

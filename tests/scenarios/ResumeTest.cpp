@@ -308,9 +308,11 @@ void KillAndResume::killAndResume(const KillPoint& point, const std::vector<json
     // Which moment the restart shows: the one before the kill, or (a kill on the frame a move ends)
     // possibly the one before that move, whose save may not have reached the disk.
     auto still = [](const json& d) { return !d["city"]["busy"].get<bool>(); };
-    // The best score is stored the moment it is reached, so it keeps what a lost move reached.
+    // The best score goes to the disk on the worker ahead of each move's save: the restart keeps the
+    // best of the moment it shows, or what a lost move reached of it (one of its merges, or all).
     auto withBest = [&](json e) {
-        e["best"] = killed["best"];
+        int best = resumed["best"].get<int>();
+        if (best >= e["best"].get<int>() && best <= killed["best"].get<int>()) e["best"] = best;
         return e;
     };
     json got = essentials(resumed, still(before));

@@ -377,6 +377,9 @@ void CityNode::prepareUpgradePictures() {
 void CityNode::prepareRewardPictures() {
     std::vector<std::string> names{"envs/new_badge.png", "items/coin/1.png", "items/coin/2.png",
                                    "items/coin/3.png"};
+    // The lots, which buildings cover as they rise: a game started again from this one's end shows
+    // them from its first frame.
+    if (_cityData) names.push_back(BuildingBase::getBaseFrameName(_cityData->getCityType()));
     for (const char* decoration : kDecorationPictures)
         if (*decoration) names.emplace_back(decoration);
     for (int n = 2; n <= kTurbineFrames; ++n)

@@ -191,7 +191,7 @@ private:
     void prepareUpgradePictures();
     // The same for what rewards bring (decorations, vehicles, coins, the badge), kept while the game
     // lasts: they are small, and a reward appears the moment it is placed. On the menu the same list
-    // keeps the showcase buildings' pictures and the lots of a new game.
+    // keeps the showcase buildings' pictures; on the menu and in a game, the lots of the next game.
     void prepareRewardPictures();
 
     eng::Sprite* _mainBuildings[4] = {nullptr, nullptr, nullptr, nullptr};

@@ -93,29 +93,42 @@ TEST_F(CityMenu, MenuClearsTheGamesCity) {
 }
 
 // A game shows its lots from its first frame; the menu has them decoded by then, whichever kind the
-// player starts, so that frame has nothing to decode.
-TEST_F(CityMenu, LotsOfEveryKindAreDecodedOnTheMenu) {
+// player starts, and so has a game started again from the end of one whose buildings covered them.
+TEST_F(CityMenu, LotsOfTheNextGameAreDecodedBeforeItStarts) {
     const int kinds[] = {CityData::CITYTYPE_BASIC, CityData::CITYTYPE_FARM, CityData::CITYTYPE_SKYSCAPE};
     for (int kind : kinds)
         addPicture(BuildingBase::getBaseFrameName(kind), 171, 154);
-    for (int kind : kinds) {
-        SCOPED_TRACE(kind);
-        city->startMenu();
+    auto lots = [&] {
+        std::vector<eng::Sprite*> out;
+        for (BuildingBase* b : city->getBuildingNodes()) {
+            if (auto* basic = dynamic_cast<BasicBuilding*>(b)) out.push_back(basic->getBaseNode());
+            if (auto* sky = dynamic_cast<SkyScapeBuilding*>(b)) out.push_back(sky->getBaseNode());
+        }
+        return out;
+    };
+    auto startDecoded = [&](int kind) {
         for (int i = 0; i < 1000 && eng::pictureLoader().pending() > 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             steps(1);
         }
-        // Long enough on the menu for anything held only by the cache to be let go.
+        // Long enough for anything held only by the cache to be let go.
         steps(eng::TextureCache::kIdleFrames + 1);
         startGame(kind);
-        ASSERT_FALSE(city->getBuildingNodes().empty());
-        for (BuildingBase* b : city->getBuildingNodes()) {
-            eng::Sprite* lot = nullptr;
-            if (auto* basic = dynamic_cast<BasicBuilding*>(b)) lot = basic->getBaseNode();
-            if (auto* sky = dynamic_cast<SkyScapeBuilding*>(b)) lot = sky->getBaseNode();
+        ASSERT_FALSE(lots().empty());
+        for (eng::Sprite* lot : lots()) {
             ASSERT_TRUE(lot && lot->texture());
             EXPECT_NE(lot->texture()->key().find(BuildingBase::getPathPrefix(kind) + "/"), std::string::npos);
             EXPECT_FALSE(lot->texture()->isEncoded());
         }
+    };
+    for (int kind : kinds) {
+        SCOPED_TRACE(kind);
+        city->startMenu();
+        startDecoded(kind);
+        for (BuildingBase* b : city->getBuildingNodes()) {
+            if (auto* basic = dynamic_cast<BasicBuilding*>(b)) basic->removeBaseNode();
+            if (auto* sky = dynamic_cast<SkyScapeBuilding*>(b)) sky->removeBaseNode();
+        }
+        startDecoded(kind);
     }
 }

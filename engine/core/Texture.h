@@ -179,7 +179,7 @@ public:
     void setAtlasGroups(std::vector<std::pair<std::string, std::string>> prefixAndGroup);
     std::string atlasGroupOf(const std::string& name) const;
     // What a group's page may hold at once, as alternatives of name prefixes: its page is sized for the
-    // alternative that packs largest. A group without one holds all its pictures at once.
+    // alternative of the largest area. A group without one holds all its pictures at once.
     using PagePlans = std::map<std::string, std::vector<std::vector<std::string>>>;
     // Reads the resource set's picture manifest (`manifest`, found through the search paths; see
     // PictureManifest.h) and plans every group's first page at the size its pictures, kept at the

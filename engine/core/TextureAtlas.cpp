@@ -332,7 +332,8 @@ bool TextureAtlas::place(Texture& tex, PagePixels&& pixels, AtlasPage* near, boo
     }
     if (!page) {
         page = openPage(group, w, h);
-        slot = page->allocate(w, h);
+        slot = page->takeReserved(tex.key(), w, h);
+        if (slot.empty()) slot = page->allocate(w, h);
         if (slot.empty()) return false;
     }
     tex._page = page;
@@ -351,10 +352,10 @@ std::shared_ptr<AtlasPage> TextureAtlas::openPage(const std::string& group, int 
                        auto p = weak.lock();
                        return p && !p->retired() && p->group() == group;
                    });
-    if (planned) {
-        pw = std::clamp(plan->second.width, pw, _maxSide);
-        ph = std::clamp(plan->second.height, ph, _maxSide);
-    }
+    // The plan's size holds the picture: the first side doubled might not be the plan's.
+    planned = planned && plan->second.width <= _maxSide && plan->second.height <= _maxSide &&
+              w <= plan->second.width && h + kWhiteSide + 2 * kGutter <= plan->second.height;
+    if (planned) pw = plan->second.width, ph = plan->second.height;
     auto page = std::make_shared<AtlasPage>(group, pw, ph, _maxSide);
     page->planned = planned;
     // Every page keeps a white patch for colour layers.
@@ -366,8 +367,8 @@ std::shared_ptr<AtlasPage> TextureAtlas::openPage(const std::string& group, int 
     // The middle of the patch, so filtering never reaches its edge.
     page->texture()._white = {white.x0 + kGutter + 1, white.y0 + kGutter + 1,
                               white.x0 + kGutter + kWhiteSide - 1, white.y0 + kGutter + kWhiteSide - 1};
-    // The plan laid the slots out beside the patch at the same size (a smaller device keeps none).
-    if (planned && pw == plan->second.width && ph == plan->second.height)
+    // The plan laid the slots out beside the patch at the same size.
+    if (planned)
         for (const auto& [key, slot] : plan->second.places)
             page->reserve(key, slot);
     _pages.push_back(page);
@@ -450,9 +451,13 @@ TextureAtlas::Plan TextureAtlas::plan(const Slots& slots, int maxSide) {
         }
         return true;
     };
-    // The sizes a page passes through as it grows (AtlasPage::grow), from the first side.
+    // The sizes a page passes through as it grows (AtlasPage::grow), from the first side; those smaller
+    // than the slots' area are not tried.
+    long area = static_cast<long>(white) * white;
+    for (const PlannedSlot& s : order)
+        area += static_cast<long>(s.width) * s.height;
     int w = std::min(kFirstPageSide, maxSide), h = w;
-    while (!packs(w, h)) {
+    while (static_cast<long>(w) * h < area || !packs(w, h)) {
         if (w <= h && w < maxSide)
             w = std::min(w + AtlasPage::kGrowthStep, maxSide);
         else if (h < maxSide)
@@ -464,13 +469,18 @@ TextureAtlas::Plan TextureAtlas::plan(const Slots& slots, int maxSide) {
 }
 
 void TextureAtlas::planGroup(const std::string& group, const std::vector<Slots>& alternatives) {
-    Plan best;
-    for (const Slots& slots : alternatives) {
-        // The device's limit may come later (the window opens after the launch): openPage keeps to it.
-        Plan p = plan(slots, kLargestPlan);
-        if (static_cast<long>(p.width) * p.height > static_cast<long>(best.width) * best.height)
-            best = std::move(p);
-    }
+    // The alternative of the largest slots' area stands for them all: packing each would cost the launch
+    // more than the one page size it could change.
+    auto area = [](const Slots& slots) {
+        long a = 0;
+        for (const PlannedSlot& s : slots)
+            a += static_cast<long>(s.width) * s.height;
+        return a;
+    };
+    auto largest = std::max_element(alternatives.begin(), alternatives.end(),
+                                    [&](const Slots& a, const Slots& b) { return area(a) < area(b); });
+    // The device's limit may come later (the window opens after the launch): openPage keeps to it.
+    Plan best = largest == alternatives.end() || largest->empty() ? Plan{} : plan(*largest, kLargestPlan);
     if (alternatives.size() != 1) best.places.clear();
     if (best.width == 0) {
         _plans.erase(group);

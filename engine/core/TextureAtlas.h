@@ -152,8 +152,8 @@ public:
     // The group's first page opens at the size that packs what it holds at once, so that it neither
     // grows nor compacts while those pictures come in (it may still grow when more come than planned).
     // One alternative is all the group's pictures: each keeps the place planned for it, so they fit in
-    // whatever order they come. Of several (what it may hold at once varies), the one that packs largest
-    // sizes the page and pictures take its room as they come. No alternatives forget the group's plan.
+    // whatever order they come. Of several (what it may hold at once varies), the one of the largest
+    // area sizes the page and pictures take its room as they come. No alternatives forget the plan.
     void planGroup(const std::string& group, const std::vector<Slots>& alternatives);
     void clearPlans() { _plans.clear(); }
     static constexpr int kLargestPlan = 8192;

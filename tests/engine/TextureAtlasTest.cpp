@@ -273,3 +273,17 @@ TEST(TextureAtlas, APlanOfSeveralAlternativesSizesThePageForTheLargest) {
     EXPECT_EQ(atlas.growths(), 0);
     EXPECT_EQ(held.back()->page(), first->page());
 }
+
+TEST(TextureAtlas, APlannedPageOpensAtItsPlanWhicheverPictureComesFirst) {
+    // The wide picture alone would open a page of twice the first side.
+    TextureAtlas atlas;
+    atlas.setMaxPageSide(4096);
+    atlas.planGroup("menu", {{{"wide", 1304, 604}, {"tall", 204, 604}}});
+    auto wide = atlas.pack("wide", pattern(1300, 600, 0, 1), "menu");
+    auto tall = atlas.pack("tall", pattern(200, 600, 0, 2), "menu");
+    ASSERT_TRUE(wide && tall);
+    EXPECT_EQ(wide->page(), tall->page());
+    EXPECT_EQ(wide->page()->pixelWidth(), 1536);
+    EXPECT_EQ(wide->page()->pixelHeight(), 1280);
+    EXPECT_EQ(atlas.growths(), 0);
+}

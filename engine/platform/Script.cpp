@@ -232,4 +232,16 @@ void ScriptPlayer::start(const ScriptEvent& e, double time) {
     }
 }
 
+uint64_t ScriptClock::next(bool workerBehind) {
+    // A hold that ran out stays out until the worker catches up.
+    if (!workerBehind)
+        _held = 0;
+    else if (_held <= _maxHeld)
+        ++_held;
+    bool hold = workerBehind && _held <= _maxHeld;
+    if (_started && !hold) ++_frame;
+    _started = true;
+    return _frame;
+}
+
 } // namespace eng

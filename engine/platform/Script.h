@@ -82,4 +82,25 @@ private:
     int _failures = 0;
 };
 
+// The frame a window's script is at. A headless run's worker hands every job back by the next frame;
+// a window's hands back writes at the disk's pace, and input the game holds until a write is on disk
+// would then be made later than headless, so the game would part from the script's. While the
+// worker holds a job a headless run would have back, the clock stands still (the window keeps
+// stepping and drawing); at most `maxHeld` frames in a row, so a stuck job cannot hang a run.
+class ScriptClock {
+public:
+    static constexpr int kMaxHeldFrames = 600;
+    explicit ScriptClock(int maxHeld = kMaxHeldFrames) : _maxHeld(maxHeld) {}
+    // The script's frame for this loop pass; `workerBehind` holds it where it was.
+    uint64_t next(bool workerBehind);
+    // Whether the last hold ran out before the worker caught up.
+    bool ranOut() const { return _held > _maxHeld; }
+
+private:
+    int _maxHeld;
+    int _held = 0;
+    uint64_t _frame = 0;
+    bool _started = false;
+};
+
 } // namespace eng

@@ -220,4 +220,34 @@ TEST_F(ScriptPlayerTest, KeysHooksAndRequestsRunAtTheirTime) {
     EXPECT_EQ(frame, 121);
 }
 
+// While the worker is behind, the script's frame stands still and its events wait; then they run.
+// A hold runs out after its cap and stays out until the worker catches up.
+TEST(ScriptClockTest, StandsStillWhileTheWorkerIsBehindUpToItsCap) {
+    struct Case {
+        const char* behind; // one loop pass each: 'b' the worker is behind
+        std::vector<uint64_t> frames;
+    };
+    const Case cases[] = {
+        {"......", {0, 1, 2, 3, 4, 5}},
+        {"..bb..", {0, 1, 1, 1, 2, 3}},
+        {".bbbbbb..", {0, 0, 0, 0, 1, 2, 3, 4, 5}}, // a cap of 3: the fourth pass runs on
+        {".bbb.bbb.", {0, 0, 0, 0, 1, 1, 1, 1, 2}}, // each hold has its own cap
+    };
+    for (const Case& c : cases) {
+        ScriptClock clock(3);
+        std::vector<uint64_t> frames;
+        for (const char* b = c.behind; *b; ++b)
+            frames.push_back(clock.next(*b == 'b'));
+        EXPECT_EQ(frames, c.frames) << c.behind;
+    }
+    ScriptClock clock(1);
+    clock.next(false);
+    clock.next(true);
+    EXPECT_FALSE(clock.ranOut());
+    clock.next(true);
+    EXPECT_TRUE(clock.ranOut());
+    clock.next(false);
+    EXPECT_FALSE(clock.ranOut());
+}
+
 } // namespace

@@ -103,4 +103,31 @@ TEST(ThreadWorkerTest, AJobStillQueuedAtTheEndIsFinished) {
     EXPECT_TRUE(delivered);
 }
 
+// Behind: holding a job a lockstep worker would have handed back at the last dispatch.
+TEST(ThreadWorkerTest, IsBehindWhileAJobALockstepWorkerWouldHaveBackIsNot) {
+    ThreadWorker worker(false);
+    std::atomic<bool> release{false};
+    bool delivered = false;
+    worker.post(
+        [&] {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] { delivered = true; });
+    EXPECT_FALSE(worker.behind()); // its frame has not come yet
+    worker.dispatchCompletions();
+    EXPECT_TRUE(worker.behind());
+    release = true;
+    while (!delivered) {
+        worker.dispatchCompletions();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(worker.behind());
+
+    ThreadWorker lockstep(true);
+    lockstep.post([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, [] {});
+    lockstep.dispatchCompletions();
+    EXPECT_FALSE(lockstep.behind());
+}
+
 } // namespace

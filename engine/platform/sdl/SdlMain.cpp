@@ -175,6 +175,8 @@ private:
     GlWindow _window;
     std::unique_ptr<Renderer> _renderer;
     std::unique_ptr<ScriptPlayer> _player;
+    ScriptClock _scriptClock;
+    ThreadWorker* _worker = nullptr;
     DrawList _list;
     uint64_t _frame = 0;
     bool _quit = false;
@@ -242,7 +244,9 @@ bool Runner::setUp() {
         }));
     }
     p.setSettings(std::make_unique<FileSettingsStore>(files().writablePath() + kSettingsFileName));
-    p.setWorker(std::make_unique<ThreadWorker>(_opt.headless));
+    auto worker = std::make_unique<ThreadWorker>(_opt.headless);
+    _worker = worker.get();
+    p.setWorker(std::move(worker));
     p.setHttp(std::make_unique<WorkerHttpClient>(httpModuleCandidates(_exeDir)));
     p.setServicesOptions(_opt.server, _opt.playerName);
 
@@ -321,7 +325,13 @@ bool Runner::screenshot(const std::string& file) {
 
 bool Runner::tick() {
     if (_player) {
-        _player->tick(static_cast<double>(_frame) * kFrameTime);
+        // Headless, the lockstep worker is never behind: the script's frame is the loop's.
+        bool ranOut = _scriptClock.ranOut();
+        uint64_t frame = _scriptClock.next(!_opt.headless && _worker->behind());
+        if (_scriptClock.ranOut() && !ranOut)
+            log(LogLevel::Warning, "Script goes on after %d frames waiting for the worker",
+                ScriptClock::kMaxHeldFrames);
+        _player->tick(static_cast<double>(frame) * kFrameTime);
         if (_quit) return false;
     }
     platform().audio().dispatchCompletions();

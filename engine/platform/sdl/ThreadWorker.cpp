@@ -19,7 +19,7 @@ ThreadWorker::~ThreadWorker() {
 void ThreadWorker::post(std::function<void()> work, std::function<void()> done) {
     {
         std::lock_guard lock(_mutex);
-        _jobs.push_back({std::move(work), std::move(done), nullptr, false});
+        _jobs.push_back({std::move(work), std::move(done), nullptr, false, false, _dispatches + 1});
     }
     _wake.notify_all();
 }
@@ -31,7 +31,7 @@ void ThreadWorker::postNextFrame(std::function<void()> prepare, std::function<bo
                          while (!step()) {
                          }
                      },
-                     std::move(done), std::move(prepare), true});
+                     std::move(done), std::move(prepare), true, false, _dispatches + 1});
 }
 
 void ThreadWorker::prepareJobs() {
@@ -79,7 +79,17 @@ void ThreadWorker::run() {
 }
 
 void ThreadWorker::dispatchCompletions() {
+    {
+        std::lock_guard lock(_mutex);
+        ++_dispatches;
+    }
     complete(_lockstep);
+}
+
+bool ThreadWorker::behind() {
+    std::lock_guard lock(_mutex);
+    // Jobs come back in order, so the front is the one most overdue.
+    return !_jobs.empty() && _jobs.front().due <= _dispatches;
 }
 
 void ThreadWorker::finish() {

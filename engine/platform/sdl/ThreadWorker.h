@@ -7,6 +7,7 @@
 #include "engine/platform/Worker.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -23,6 +24,9 @@ public:
                        std::function<void()> done) override;
     void dispatchCompletions() override;
     void finish() override;
+    // Holds a job whose `done` a lockstep worker would already have run: one posted before the
+    // last dispatchCompletions and not back yet. A window's script waits while it does.
+    bool behind();
 
 private:
     struct Job {
@@ -31,6 +35,7 @@ private:
         std::function<void()> prepare; // its frame-thread part
         bool waiting = false;          // until `prepare` has run, the thread leaves it be
         bool finished = false;
+        uint64_t due = 0; // the dispatch that would run its `done` in lockstep
     };
     // Runs the frame-thread part of the jobs that have one.
     void prepareJobs();
@@ -44,6 +49,7 @@ private:
     std::condition_variable _finished; // the frame thread: a job's work ended
     std::deque<Job> _jobs;             // posted, in order; the thread works on the first unfinished
     bool _stopping = false;
+    uint64_t _dispatches = 0; // dispatchCompletions calls so far
     std::thread _thread;
 };
 

@@ -148,7 +148,9 @@ public:
         return true;
     }
 
-    void setUpServices() {
+    // `lockstep`: the worker of a headless run, each job back on the next frame, so the game's timing
+    // does not hang on the disk's (a script recorded so is one a window replays as the same game).
+    void setUpServices(bool lockstep = false) {
         namespace fs = std::filesystem;
         _data = fs::temp_directory_path() / ("slidetown_bench_" + std::to_string(::getpid()));
         fs::remove_all(_data);
@@ -164,8 +166,8 @@ public:
         p.setGraphics(std::make_unique<eng::RendererGraphics>(*_renderer));
         p.setHost(std::make_unique<eng::RecordingHost>());
         p.setAudio(std::make_unique<eng::NullAudioEngine>());
-        // The worker a window has: encoding and saving go on off the frame thread.
-        p.setWorker(std::make_unique<eng::ThreadWorker>(false));
+        // By default the worker a window has: encoding and saving go on off the frame thread.
+        p.setWorker(std::make_unique<eng::ThreadWorker>(lockstep));
         p.setSettings(std::make_unique<eng::FileSettingsStore>(_data.string() + "/settings.json"));
         eng::stage().setFrameSize({static_cast<float>(_w), static_cast<float>(_h)});
         eng::stage().setApplication(&_app);

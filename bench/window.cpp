@@ -178,7 +178,9 @@ FullGame playFullGame(const std::string& dumpFile) {
     FullGame out;
     Game game;
     if (!game.openContext()) return out;
-    game.setUpServices();
+    // Undrawn frames outrun the disk: with a free worker the game would wait out its saves over many
+    // more frames than a window does.
+    game.setUpServices(true);
     game.launch();
     Player player(Player::Style::Searching, CityData::CITYTYPE_BASIC, PopupButtonNode::BUTTON_CLOSE_ICON);
     bool backOnMenu = false;

@@ -90,6 +90,13 @@ eng::TextureCache::PagePlans AppDelegate::atlasPlans() {
     return {{"city", city}};
 }
 
+eng::TextureCache::LabelRoom AppDelegate::atlasLabelRoom() {
+    // The pop-ups' labels shown at once, the most being the clear screen under a level-up: the level-up's
+    // title and comment (three quarters of its frame wide at most; their text measured 24 and 20 high)
+    // and the high-score line (its text measured 184 x 24).
+    return {{"popup", {{228, 25}, {228, 21}, {188, 25}}}};
+}
+
 bool AppDelegate::onLaunch() {
     auto& stage = eng::stage();
     StringManager::getInstance()->initManager();
@@ -109,7 +116,7 @@ bool AppDelegate::onLaunch() {
     searchPaths.push_back(set.folder);
     eng::files().setSearchPaths(std::move(searchPaths));
     eng::textureCache().setAtlasGroups(atlasGroups());
-    eng::textureCache().planPages("atlas.txt", atlasPlans());
+    eng::textureCache().planPages("atlas.txt", atlasPlans(), atlasLabelRoom());
 
     AudioManager::getInstance()->initManager();
     CityManager::getInstance()->initManager();

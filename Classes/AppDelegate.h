@@ -27,4 +27,6 @@ public:
     // What the city's page holds at once (see TextureCache::planPages); the other groups hold all their
     // pictures at once.
     static eng::TextureCache::PagePlans atlasPlans();
+    // The labels each group's page keeps room for (see TextureCache::planPages).
+    static eng::TextureCache::LabelRoom atlasLabelRoom();
 };

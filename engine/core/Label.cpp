@@ -206,7 +206,7 @@ void Label::rasterise() {
         return;
     }
     bool pack = textureAtlas().accepts(img.width, img.height);
-    _texture = std::make_shared<Texture>("<label>", std::move(img));
+    _texture = std::make_shared<Texture>(TextureCache::kLabelKey, std::move(img));
     _texture->setPackOnUse(pack);
 }
 

@@ -236,7 +236,7 @@ std::string TextureCache::atlasGroupOf(const std::string& name) const {
     return best ? best->second : std::string();
 }
 
-void TextureCache::planPages(const std::string& manifest, const PagePlans& plans) {
+void TextureCache::planPages(const std::string& manifest, const PagePlans& plans, const LabelRoom& labels) {
     TextureAtlas& atlas = textureAtlas();
     atlas.clearPlans();
     if (!_packing) return;
@@ -299,6 +299,14 @@ void TextureCache::planPages(const std::string& manifest, const PagePlans& plans
                 const int g = 2 * TextureAtlas::kGutter;
                 slots.push_back({path, b.x1 - b.x0 + g, b.y1 - b.y0 + g});
             }
+            // Labels are drawn at the frame's scale.
+            if (auto room = labels.find(group); room != labels.end())
+                for (const Size& size : room->second) {
+                    const float s = std::max(1.0f, stage().scale());
+                    const int g = 2 * TextureAtlas::kGutter;
+                    slots.push_back({kLabelKey, static_cast<int>(std::ceil(size.width * s)) + g,
+                                     static_cast<int>(std::ceil(size.height * s)) + g});
+                }
         }
         atlas.planGroup(group, alternatives);
     }

@@ -186,7 +186,13 @@ public:
     // frame's density, need packed: taking them in then neither grows nor compacts it. A missing or
     // unusable manifest is one log line, and pages grow as their groups need room. Call once the search
     // paths, the groups and the frame's scale are set.
-    void planPages(const std::string& manifest, const PagePlans& plans = {});
+    // Labels are text drawn into pictures at run time, which no manifest lists, and go into the page
+    // drawn before them: the design sizes of the labels a group's screens show at once, planned into
+    // its page as places that any label they hold may take.
+    using LabelRoom = std::map<std::string, std::vector<Size>>;
+    void planPages(const std::string& manifest, const PagePlans& plans = {}, const LabelRoom& labels = {});
+    // The key of every label's texture.
+    static constexpr const char* kLabelKey = "<label>";
     // Hands the pictures loaded while still on their way the data that has arrived since; true when
     // one did. Cheap when nothing is waiting.
     bool takeArrivals();

@@ -153,13 +153,17 @@ void AtlasPage::reserve(std::string key, const PixelRegion& slot) {
 }
 
 PixelRegion AtlasPage::takeReserved(const std::string& key, int w, int h) {
+    // Of several places kept under one key (labels share theirs) the smallest that holds it.
+    Reserved* best = nullptr;
+    auto area = [](const PixelRegion& s) { return static_cast<long>(s.x1 - s.x0) * (s.y1 - s.y0); };
     for (Reserved& r : _reserved)
-        if (r.key == key && !r.occupied && r.slot.x1 - r.slot.x0 >= w && r.slot.y1 - r.slot.y0 >= h) {
-            r.occupied = true;
-            _used += static_cast<size_t>(r.slot.x1 - r.slot.x0) * (r.slot.y1 - r.slot.y0);
-            return r.slot;
-        }
-    return {};
+        if (r.key == key && !r.occupied && r.slot.x1 - r.slot.x0 >= w && r.slot.y1 - r.slot.y0 >= h &&
+            (!best || area(r.slot) < area(best->slot)))
+            best = &r;
+    if (!best) return {};
+    best->occupied = true;
+    _used += static_cast<size_t>(area(best->slot));
+    return best->slot;
 }
 
 void AtlasPage::release(const PixelRegion& slot) {
@@ -299,8 +303,9 @@ bool TextureAtlas::place(Texture& tex, PagePixels&& pixels, AtlasPage* near, boo
             }
         }
     };
-    // A picture planned into its group's page takes the place kept for it.
-    if (!group.empty())
+    // A picture planned into its group's page takes the place kept for it; a label, one kept for labels
+    // in the page drawn before it.
+    if (!group.empty() || near)
         for (auto& p : candidates())
             if (slot = p->takeReserved(tex.key(), w, h); !slot.empty()) {
                 page = p;

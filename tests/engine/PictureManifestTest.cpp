@@ -128,3 +128,27 @@ TEST_F(PagePlans, AMissingOrBadManifestIsOneLineAndPagesGrowAsBefore) {
     EXPECT_EQ(lines.size(), 1u);
     EXPECT_EQ(firstPage(), (std::pair{1024, 1024}));
 }
+
+TEST_F(PagePlans, APlannedPageTakesItsGroupsLabelsWithoutGrowingOrAPageOfTheirOwn) {
+    // Four pictures fill the planned page but for strips too narrow for the label.
+    write("slidetown-atlas 1\nui/a.png 900 900 0 0 900 900\nui/b.png 900 900 0 0 900 900\n"
+          "ui/c.png 900 900 0 0 900 900\nui/d.png 900 900 0 0 900 900\n");
+    const int maxSide = textureAtlas().maxPageSide();
+    textureAtlas().setMaxPageSide(4096);
+    for (bool room : {false, true}) {
+        SCOPED_TRACE(room ? "with room for labels" : "without");
+        textureCache().planPages(
+            "atlas.txt", {}, room ? TextureCache::LabelRoom{{"g", {{600, 300}}}} : TextureCache::LabelRoom{});
+        auto picture =
+            textureAtlas().pack((root / "set" / "ui" / "a.png").string(), Image::blank(900, 900), "g");
+        ASSERT_TRUE(picture);
+        Image text = Image::blank(600, 300);
+        std::fill(text.pixels.begin(), text.pixels.end(), 255);
+        auto label = std::make_shared<Texture>(TextureCache::kLabelKey, std::move(text));
+        const long grown = textureAtlas().growths();
+        ASSERT_TRUE(textureAtlas().adopt(*label, picture->page(), nullptr));
+        // Without room it opens a page of its own or grows the planned one.
+        EXPECT_EQ(label->page() == picture->page() && textureAtlas().growths() == grown, room);
+    }
+    textureAtlas().setMaxPageSide(maxSide);
+}

@@ -5,6 +5,7 @@
 #include "GameConstants.h"
 #include "GameManager.h"
 #include "GameReport.h"
+#include "HelpLayer.h"
 #include "KeyboardControl.h"
 #include "MainScene.h"
 #include "RewardManager.h"
@@ -69,15 +70,15 @@ std::vector<std::pair<std::string, std::string>> AppDelegate::atlasGroups() {
             {"effects/", "popup"}};
 }
 
-eng::TextureCache::PagePlans AppDelegate::atlasPlans() {
+eng::TextureCache::PagePlans AppDelegate::atlasPlans(bool korean) {
     // A city keeps every reward's picture and the building dust for its whole game, and of its buildings
     // the pictures of the level they stand at and those of the next, which a growth step may give them
     // (older ones go when the page needs their room); the menu's showcase stands on the basic fields.
     const std::vector<std::string> kept{"envs/", "vehicles/", "items/", "effects/build/"};
-    std::vector<std::vector<std::string>> city{{"fields/basic/", "ui/main_build_"}};
+    std::vector<eng::TextureCache::PageAlternative> city{{{"fields/basic/", "ui/main_build_"}}};
     auto alternative = [&](std::vector<std::string> prefixes) {
         prefixes.insert(prefixes.end(), kept.begin(), kept.end());
-        city.push_back(std::move(prefixes));
+        city.push_back({std::move(prefixes)});
     };
     constexpr int kLevels = 11; // the basic and farm towns' floor count
     for (const char* town : {"basic", "farm"}) {
@@ -87,7 +88,25 @@ eng::TextureCache::PagePlans AppDelegate::atlasPlans() {
                          folder + std::to_string(level) + "f_", folder + std::to_string(level + 1) + "f_"});
     }
     alternative({"fields/basic/", "buildings/build/"});
-    return {{"city", city}};
+
+    // Every pop-up shows over the frames they share, and the options and the message box may come over any
+    // screen; the board keeps the level-up's frames once a game has begun. In play the result screens come
+    // (the clear screen and the game over one after the other); in the menu the help in the language in use
+    // (where the frame keeps it small enough to share a page) or the gallery with a game's picture (263 x
+    // 174 at the frame's scale at 9:16), which goes next to its frame; an empty gallery's picture is smaller.
+    // The rewards' pictures never show.
+    std::vector<eng::TextureCache::PageAlternative> popup;
+    const std::vector<std::string> shared{"ui/frame_popup",  "ui/frame_overlay", "ui/frame_button_",
+                                          "ui/icon_close",   "ui/button_scale",  "ui/button_switch_",
+                                          "ui/pannel_scale", "ui/frame_levelup"};
+    auto screen = [&](std::vector<std::string> prefixes, std::vector<eng::Size> room = {}) {
+        prefixes.insert(prefixes.end(), shared.begin(), shared.end());
+        popup.push_back({std::move(prefixes), std::move(room)});
+    };
+    screen({"ui/title_gameover", "ui/title_gameclear", "ui/record_ribbon", "effects/firework"});
+    screen({HelpLayer::getPictureName(korean)});
+    screen({"ui/arrow_"}, {{263, 174}});
+    return {{"city", city}, {"popup", popup}};
 }
 
 eng::TextureCache::LabelRoom AppDelegate::atlasLabelRoom() {
@@ -116,7 +135,8 @@ bool AppDelegate::onLaunch() {
     searchPaths.push_back(set.folder);
     eng::files().setSearchPaths(std::move(searchPaths));
     eng::textureCache().setAtlasGroups(atlasGroups());
-    eng::textureCache().planPages("atlas.txt", atlasPlans(), atlasLabelRoom());
+    eng::textureCache().planPages("atlas.txt", atlasPlans(eng::platform().device().isKorean()),
+                                  atlasLabelRoom());
 
     AudioManager::getInstance()->initManager();
     CityManager::getInstance()->initManager();

@@ -24,9 +24,9 @@ public:
     static ResourceSet resourceSetForHeight(float frameHeight);
     // Picture name prefixes and the atlas group of the pictures under each.
     static std::vector<std::pair<std::string, std::string>> atlasGroups();
-    // What the city's page holds at once (see TextureCache::planPages); the other groups hold all their
-    // pictures at once.
-    static eng::TextureCache::PagePlans atlasPlans();
+    // What the city's and the pop-ups' pages hold at once (see TextureCache::planPages), the help in the
+    // language of `korean`; the other groups hold all their pictures at once.
+    static eng::TextureCache::PagePlans atlasPlans(bool korean);
     // The labels each group's page keeps room for (see TextureCache::planPages).
     static eng::TextureCache::LabelRoom atlasLabelRoom();
 };

@@ -26,7 +26,7 @@ void HelpLayer::createFrameNode() {
 
 void HelpLayer::createHelpNode() {
     removeHelpNode();
-    auto help = createPicture(GameManager::getInstance()->getKorean() ? "ui/help_kr.png" : "ui/help_en.png");
+    auto help = createPicture(getPictureName(GameManager::getInstance()->getKorean()));
     if (!help || help->contentSize().width <= 0) return;
     help->setAnchorPoint({0.5f, 0.5f});
     help->setScale(_frameRect.size.width / help->contentSize().width);

@@ -12,6 +12,8 @@ class PopupButtonNode;
 class HelpLayer : public LayerBase {
 public:
     static std::unique_ptr<HelpLayer> create() { return std::make_unique<HelpLayer>(); }
+    // The help picture of a language.
+    static const char* getPictureName(bool korean) { return korean ? "ui/help_kr.png" : "ui/help_en.png"; }
 
     // The content size must be set first.
     void onInitialize(LAYERTYPE type);

@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     st.setContentScaleFactor(set.contentScale);
     eng::files().setSearchPaths({set.folder});
     eng::textureCache().setAtlasGroups(AppDelegate::atlasGroups());
-    eng::textureCache().planPages("atlas.txt", AppDelegate::atlasPlans(), AppDelegate::atlasLabelRoom());
+    eng::textureCache().planPages("atlas.txt", AppDelegate::atlasPlans(false), AppDelegate::atlasLabelRoom());
     double managersMs = msSince(t);
     t = Clock::now();
     AudioManager::getInstance()->initManager();

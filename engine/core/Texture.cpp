@@ -272,10 +272,20 @@ void TextureCache::planPages(const std::string& manifest, const PagePlans& plans
     for (auto& [group, names] : byGroup) {
         std::sort(names.begin(), names.end());
         auto plan = plans.find(group);
-        const std::vector<std::vector<std::string>> all{{""}};
+        const std::vector<PageAlternative> all{{{""}}};
         std::vector<TextureAtlas::Slots> alternatives;
-        for (const auto& prefixes : plan == plans.end() ? all : plan->second) {
+        // Pictures drawn at run time are made at the frame's scale.
+        auto addRoom = [&](TextureAtlas::Slots& slots, const std::string& key, const Size& size) {
+            const float s = std::max(1.0f, stage().scale());
+            const int w = static_cast<int>(std::ceil(size.width * s)),
+                      h = static_cast<int>(std::ceil(size.height * s));
+            const int g = 2 * TextureAtlas::kGutter;
+            if (atlas.accepts(w, h)) slots.push_back({key, w + g, h + g});
+        };
+        for (const auto& [prefixes, room] : plan == plans.end() ? all : plan->second) {
             TextureAtlas::Slots& slots = alternatives.emplace_back();
+            for (const Size& size : room)
+                addRoom(slots, {}, size);
             std::set<std::string> seen;
             for (const std::string& name : names) {
                 if (std::none_of(prefixes.begin(), prefixes.end(),
@@ -299,14 +309,9 @@ void TextureCache::planPages(const std::string& manifest, const PagePlans& plans
                 const int g = 2 * TextureAtlas::kGutter;
                 slots.push_back({path, b.x1 - b.x0 + g, b.y1 - b.y0 + g});
             }
-            // Labels are drawn at the frame's scale.
             if (auto room = labels.find(group); room != labels.end())
-                for (const Size& size : room->second) {
-                    const float s = std::max(1.0f, stage().scale());
-                    const int g = 2 * TextureAtlas::kGutter;
-                    slots.push_back({kLabelKey, static_cast<int>(std::ceil(size.width * s)) + g,
-                                     static_cast<int>(std::ceil(size.height * s)) + g});
-                }
+                for (const Size& size : room->second)
+                    addRoom(slots, kLabelKey, size);
         }
         atlas.planGroup(group, alternatives);
     }

@@ -178,9 +178,16 @@ public:
     // prefix wins, and a name matching none goes next to what is drawn before it.
     void setAtlasGroups(std::vector<std::pair<std::string, std::string>> prefixAndGroup);
     std::string atlasGroupOf(const std::string& name) const;
-    // What a group's page may hold at once, as alternatives of name prefixes: its page is sized for the
-    // alternative of the largest area. A group without one holds all its pictures at once.
-    using PagePlans = std::map<std::string, std::vector<std::vector<std::string>>>;
+    // What a group's page may hold at once, as alternatives: its page is sized for the alternative of the
+    // largest area. A group without one holds all its pictures at once.
+    struct PageAlternative {
+        // The manifest's pictures whose names start with one of these.
+        std::vector<std::string> prefixes;
+        // Pictures no manifest lists that show with them (kept in the data folder), in design units at
+        // the frame's scale: they count toward the page's size, and no place is kept for them.
+        std::vector<Size> room = {};
+    };
+    using PagePlans = std::map<std::string, std::vector<PageAlternative>>;
     // Reads the resource set's picture manifest (`manifest`, found through the search paths; see
     // PictureManifest.h) and plans every group's first page at the size its pictures, kept at the
     // frame's density, need packed: taking them in then neither grows nor compacts it. A missing or

@@ -375,7 +375,7 @@ std::shared_ptr<AtlasPage> TextureAtlas::openPage(const std::string& group, int 
     // The plan laid the slots out beside the patch at the same size.
     if (planned)
         for (const auto& [key, slot] : plan->second.places)
-            page->reserve(key, slot);
+            if (!key.empty()) page->reserve(key, slot);
     _pages.push_back(page);
     return page;
 }
@@ -438,31 +438,54 @@ void TextureAtlas::store(Texture& tex, PagePixels pixels) {
     ++tex._version;
 }
 
-TextureAtlas::Plan TextureAtlas::plan(const Slots& slots, int maxSide) {
+TextureAtlas::Plan TextureAtlas::plan(const Slots& slots, int maxSide, const std::vector<Slots>& each) {
     const int white = kWhiteSide + 2 * kGutter;
-    Slots order = slots;
-    std::stable_sort(order.begin(), order.end(), [](const PlannedSlot& a, const PlannedSlot& b) {
-        return static_cast<long>(a.width) * a.height > static_cast<long>(b.width) * b.height;
-    });
+    auto largestFirst = [](Slots order) {
+        std::stable_sort(order.begin(), order.end(), [](const PlannedSlot& a, const PlannedSlot& b) {
+            return static_cast<long>(a.width) * a.height > static_cast<long>(b.width) * b.height;
+        });
+        return order;
+    };
+    auto area = [](const Slots& slots) {
+        long a = 0;
+        for (const PlannedSlot& s : slots)
+            a += static_cast<long>(s.width) * s.height;
+        return a;
+    };
+    const Slots order = largestFirst(slots);
+    // They come in any order, and small ones first may take what a large one needed: each is packed
+    // largest first and smallest first.
+    std::vector<Slots> rest;
+    long most = 0;
+    for (const Slots& other : each) {
+        rest.push_back(largestFirst(other));
+        rest.emplace_back(rest.back().rbegin(), rest.back().rend());
+        most = std::max(most, area(other));
+    }
     Plan out;
+    // The slots in their places first, then each of `each` in what they leave.
     auto packs = [&](int w, int h) {
-        out = {w, h, {}};
-        AtlasPage page({}, w, h, maxSide);
-        if (page.allocate(white, white).empty()) return false;
-        for (const PlannedSlot& s : order) {
-            PixelRegion slot = page.allocate(s.width, s.height);
-            if (slot.empty()) return false;
-            out.places.emplace_back(s.key, slot);
+        const size_t rounds = std::max<size_t>(1, rest.size());
+        for (size_t i = 0; i < rounds; ++i) {
+            out = {w, h, {}};
+            AtlasPage page({}, w, h, maxSide);
+            if (page.allocate(white, white).empty()) return false;
+            for (const PlannedSlot& s : order) {
+                PixelRegion slot = page.allocate(s.width, s.height);
+                if (slot.empty()) return false;
+                out.places.emplace_back(s.key, slot);
+            }
+            if (!rest.empty())
+                for (const PlannedSlot& s : rest[i])
+                    if (page.allocate(s.width, s.height).empty()) return false;
         }
         return true;
     };
     // The sizes a page passes through as it grows (AtlasPage::grow), from the first side; those smaller
     // than the slots' area are not tried.
-    long area = static_cast<long>(white) * white;
-    for (const PlannedSlot& s : order)
-        area += static_cast<long>(s.width) * s.height;
+    const long need = static_cast<long>(white) * white + area(order) + most;
     int w = std::min(kFirstPageSide, maxSide), h = w;
-    while (static_cast<long>(w) * h < area || !packs(w, h)) {
+    while (static_cast<long>(w) * h < need || !packs(w, h)) {
         if (w <= h && w < maxSide)
             w = std::min(w + AtlasPage::kGrowthStep, maxSide);
         else if (h < maxSide)
@@ -474,19 +497,46 @@ TextureAtlas::Plan TextureAtlas::plan(const Slots& slots, int maxSide) {
 }
 
 void TextureAtlas::planGroup(const std::string& group, const std::vector<Slots>& alternatives) {
-    // The alternative of the largest slots' area stands for them all: packing each would cost the launch
-    // more than the one page size it could change.
     auto area = [](const Slots& slots) {
         long a = 0;
         for (const PlannedSlot& s : slots)
             a += static_cast<long>(s.width) * s.height;
         return a;
     };
-    auto largest = std::max_element(alternatives.begin(), alternatives.end(),
-                                    [&](const Slots& a, const Slots& b) { return area(a) < area(b); });
+    // What every alternative holds (the same picture at the same size) keeps its place, and each
+    // alternative's own pictures must fit what those leave.
+    Slots common;
+    std::vector<Slots> own = alternatives;
+    if (alternatives.size() > 1)
+        for (const PlannedSlot& s : alternatives.front()) {
+            if (s.key.empty()) continue;
+            std::vector<Slots::iterator> found;
+            for (Slots& other : own) {
+                auto it = std::find_if(other.begin(), other.end(), [&](const PlannedSlot& o) {
+                    return o.key == s.key && o.width == s.width && o.height == s.height;
+                });
+                if (it == other.end()) break;
+                found.push_back(it);
+            }
+            if (found.size() != own.size()) continue;
+            common.push_back(s);
+            for (size_t i = 0; i < own.size(); ++i)
+                own[i].erase(found[i]);
+        }
+    Plan best;
     // The device's limit may come later (the window opens after the launch): openPage keeps to it.
-    Plan best = largest == alternatives.end() || largest->empty() ? Plan{} : plan(*largest, kLargestPlan);
-    if (alternatives.size() != 1) best.places.clear();
+    if (alternatives.size() == 1) {
+        if (!alternatives.front().empty()) best = plan(alternatives.front(), kLargestPlan);
+    } else if (!common.empty()) {
+        best = plan(common, kLargestPlan, own);
+    } else {
+        // Nothing shared: the alternative of the largest slots' area stands for them all, as packing each
+        // would cost the launch more than the one page size it could change.
+        auto largest = std::max_element(alternatives.begin(), alternatives.end(),
+                                        [&](const Slots& a, const Slots& b) { return area(a) < area(b); });
+        if (largest != alternatives.end() && !largest->empty()) best = plan(*largest, kLargestPlan);
+        best.places.clear();
+    }
     if (best.width == 0) {
         _plans.erase(group);
         return;

@@ -138,7 +138,8 @@ public:
     static constexpr double kCompactBelow = 0.4;
     static constexpr int kSettleCalls = 600;
 
-    // A picture (its texture's key) and the size of its slot, gutter included.
+    // A picture (its texture's key; empty for room that no place is kept for) and the size of its slot,
+    // gutter included.
     struct PlannedSlot {
         std::string key;
         int width = 0, height = 0;
@@ -152,15 +153,17 @@ public:
     // The group's first page opens at the size that packs what it holds at once, so that it neither
     // grows nor compacts while those pictures come in (it may still grow when more come than planned).
     // One alternative is all the group's pictures: each keeps the place planned for it, so they fit in
-    // whatever order they come. Of several (what it may hold at once varies), the one of the largest
-    // area sizes the page and pictures take its room as they come. No alternatives forget the plan.
+    // whatever order they come. Of several (what it may hold at once varies), the pictures every one holds
+    // keep their places and the page is sized so that each alternative's others fit what those leave; with
+    // none shared, the alternative of the largest area sizes the page. Pictures without a place take room
+    // as they come. No alternatives forget the plan.
     void planGroup(const std::string& group, const std::vector<Slots>& alternatives);
     void clearPlans() { _plans.clear(); }
     static constexpr int kLargestPlan = 8192;
     // The smallest page, grown the way pages grow from the first side, that packs the slots largest
-    // first beside its white patch, within `maxSide` (the largest page when nothing smaller does), and
-    // where each slot lies in it.
-    static Plan plan(const Slots& slots, int maxSide);
+    // first beside its white patch and then, in what they leave, each of `each` in either order, within
+    // `maxSide` (the largest page when nothing smaller does), and where each of the slots lies in it.
+    static Plan plan(const Slots& slots, int maxSide, const std::vector<Slots>& each = {});
     // Pages grown and compactions made since the start.
     long growths() const { return _growths; }
     long compactions() const { return _compactions; }

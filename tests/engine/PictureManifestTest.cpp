@@ -152,3 +152,31 @@ TEST_F(PagePlans, APlannedPageTakesItsGroupsLabelsWithoutGrowingOrAPageOfTheirOw
     }
     textureAtlas().setMaxPageSide(maxSide);
 }
+
+TEST_F(PagePlans, RoomPlannedForPicturesNoManifestListsIsFreeForAnyOfThem) {
+    write("slidetown-atlas 1\nui/a.png 900 900 0 0 900 900\nui/b.png 900 900 0 0 900 900\n"
+          "ui/c.png 900 900 0 0 900 900\nui/d.png 900 900 0 0 900 900\n");
+    const int maxSide = textureAtlas().maxPageSide();
+    textureAtlas().setMaxPageSide(4096);
+    // One alternative keeps the manifest's pictures in their places, and so leaves the room free; of two,
+    // the larger one sizes the page.
+    for (bool room : {false, true})
+        for (bool twoAlternatives : {false, true}) {
+            SCOPED_TRACE(std::string(room ? "with room" : "without") + (twoAlternatives ? ", two" : ", one"));
+            std::vector<TextureCache::PageAlternative> g{
+                {{"ui/"}, room ? std::vector<Size>{{600, 300}} : std::vector<Size>{}}};
+            if (twoAlternatives) g.push_back({{"ui/a"}});
+            textureCache().planPages("atlas.txt", {{"g", g}});
+            std::vector<std::shared_ptr<Texture>> pictures;
+            for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+                pictures.push_back(
+                    textureAtlas().pack((root / "set" / "ui" / name).string(), Image::blank(900, 900), "g"));
+            const auto& picture = pictures.front();
+            ASSERT_TRUE(picture && pictures.back() && pictures.back()->page() == picture->page());
+            auto snapshot = std::make_shared<Texture>("/data/rank/1.png", Image::blank(600, 300));
+            const long grown = textureAtlas().growths();
+            ASSERT_TRUE(textureAtlas().adopt(*snapshot, picture->page(), nullptr));
+            EXPECT_EQ(snapshot->page() == picture->page() && textureAtlas().growths() == grown, room);
+        }
+    textureAtlas().setMaxPageSide(maxSide);
+}

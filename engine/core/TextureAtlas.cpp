@@ -332,6 +332,10 @@ bool TextureAtlas::place(Texture& tex, PagePixels&& pixels, AtlasPage* near, boo
             slot = last->allocate(w, h);
         }
         _growths += grew;
+        if (grew)
+            log(LogLevel::Debug, "Atlas page of %s grew to %d x %d for %s (%d x %d), %.0f%% used",
+                group.c_str(), last->width(), last->height(), tex.key().c_str(), w, h,
+                100.0 * static_cast<double>(last->usedPixels()) / (last->width() * last->height()));
         if (last) last->sparseCalls = 0;
         if (!slot.empty()) page = last;
     }

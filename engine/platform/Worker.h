@@ -26,9 +26,10 @@ public:
             },
             std::move(done));
     }
-    // A job that begins on the frame thread in the next frame: `prepare` runs there, at the start of
-    // the next dispatchCompletions (a read-back of what the GPU drew meanwhile), then the steps as
-    // postSteps runs them. Jobs posted after it wait for it, as always. The default runs all at once.
+    // A job that begins on the frame thread in a later frame: `prepare` runs there, at the start of a
+    // dispatchCompletions once a frame has been drawn since it was posted (a read-back of what the GPU
+    // drew meanwhile), then the steps as postSteps runs them. Jobs posted after it wait for it, as
+    // always. The default runs all at once.
     virtual void postNextFrame(std::function<void()> prepare, std::function<bool()> step,
                                std::function<void()> done) {
         prepare();

@@ -87,6 +87,25 @@ TEST(ThreadWorkerTest, AJobForTheNextFrameBeginsOnTheFrameThreadThenAndKeepsItsT
     }
 }
 
+// A picture asked for by input, before the frame's dispatch, is read back only after that frame is
+// drawn, like one asked for by the step after the dispatch; the end of everything does not wait.
+TEST(ThreadWorkerTest, AJobForTheNextFrameWaitsForADrawnFrameWhereverItWasPosted) {
+    ThreadWorker worker(false);
+    int prepared = 0;
+    auto post = [&] { worker.postNextFrame([&] { ++prepared; }, [] { return true; }, [] {}); };
+    post();                       // input of frame 1, before its dispatch
+    worker.dispatchCompletions(); // frame 1, then frame 1 is drawn
+    EXPECT_EQ(prepared, 0);
+    post();                       // the step of frame 1, after its dispatch
+    worker.dispatchCompletions(); // frame 2: the first job's frame has been drawn
+    EXPECT_EQ(prepared, 1);
+    worker.dispatchCompletions(); // frame 3: the second's
+    EXPECT_EQ(prepared, 2);
+    post();
+    worker.finish();
+    EXPECT_EQ(prepared, 3);
+}
+
 TEST(ThreadWorkerTest, AJobStillQueuedAtTheEndIsFinished) {
     std::atomic<bool> worked{false};
     bool delivered = false;

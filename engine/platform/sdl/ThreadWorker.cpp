@@ -19,7 +19,7 @@ ThreadWorker::~ThreadWorker() {
 void ThreadWorker::post(std::function<void()> work, std::function<void()> done) {
     {
         std::lock_guard lock(_mutex);
-        _jobs.push_back({std::move(work), std::move(done), nullptr, false, false, _dispatches + 1});
+        _jobs.push_back({std::move(work), std::move(done), nullptr, false, false, _dispatches + 1, 0});
     }
     _wake.notify_all();
 }
@@ -27,21 +27,24 @@ void ThreadWorker::post(std::function<void()> work, std::function<void()> done) 
 void ThreadWorker::postNextFrame(std::function<void()> prepare, std::function<bool()> step,
                                  std::function<void()> done) {
     std::lock_guard lock(_mutex);
+    // Posted from input, before this frame's dispatch, or from the step after it: either way the
+    // dispatch after next comes after a drawn frame, so the read-back finds the GPU done rather than
+    // waiting for it inside the frame that asked for the picture.
     _jobs.push_back({[step = std::move(step)] {
                          while (!step()) {
                          }
                      },
-                     std::move(done), std::move(prepare), true, false, _dispatches + 1});
+                     std::move(done), std::move(prepare), true, false, _dispatches + 1, _dispatches + 2});
 }
 
-void ThreadWorker::prepareJobs() {
+void ThreadWorker::prepareJobs(bool all) {
     // Only this thread takes jobs off the queue or touches a waiting job, and a deque keeps
     // references valid while it grows: the jobs found stay where they are.
     std::vector<Job*> due;
     {
         std::lock_guard lock(_mutex);
         for (Job& job : _jobs)
-            if (job.waiting) due.push_back(&job);
+            if (job.waiting && (all || job.prepareAt <= _dispatches)) due.push_back(&job);
     }
     if (due.empty()) return;
     for (Job* job : due)
@@ -97,7 +100,7 @@ void ThreadWorker::finish() {
 }
 
 void ThreadWorker::complete(bool wait) {
-    prepareJobs();
+    prepareJobs(wait);
     for (;;) {
         std::function<void()> done;
         {
@@ -107,7 +110,7 @@ void ThreadWorker::complete(bool wait) {
             if (_jobs.front().waiting) {
                 if (!wait) return;
                 lock.unlock();
-                prepareJobs();
+                prepareJobs(true);
                 continue;
             }
             if (wait) _finished.wait(lock, [this] { return _jobs.front().finished; });

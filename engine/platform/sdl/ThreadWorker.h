@@ -35,10 +35,11 @@ private:
         std::function<void()> prepare; // its frame-thread part
         bool waiting = false;          // until `prepare` has run, the thread leaves it be
         bool finished = false;
-        uint64_t due = 0; // the dispatch that would run its `done` in lockstep
+        uint64_t due = 0;       // the dispatch that would run its `done` in lockstep
+        uint64_t prepareAt = 0; // the dispatch that runs `prepare`, unless everything must end
     };
-    // Runs the frame-thread part of the jobs that have one.
-    void prepareJobs();
+    // Runs the frame-thread part of the jobs that have one and whose frame has come (`all`: every one).
+    void prepareJobs(bool all);
     void run();
     // Runs `done` of the finished jobs at the front; with `wait`, waits for every job first.
     void complete(bool wait);

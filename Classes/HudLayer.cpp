@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kOverlayZ = 500;
 constexpr int kBannerZ = 1000;
+constexpr const char* kTitlePicture = "ui/title.png";
+constexpr const char* kPlanePicture = "ui/airplane.png";
 
 } // namespace
 
@@ -33,7 +35,7 @@ float HudLayer::planeScale() const {
 
 void HudLayer::createTitleNode() {
     removeTitleNode();
-    auto title = createPicture("ui/title.png");
+    auto title = createPicture(kTitlePicture);
     if (!title) return;
     eng::Size cs = contentSize();
     title->setAnchorPoint({0.5f, 0.5f});
@@ -45,7 +47,7 @@ void HudLayer::createTitleNode() {
 
 void HudLayer::createPlaneNode() {
     removePlaneNode();
-    auto plane = createPicture("ui/airplane.png");
+    auto plane = createPicture(kPlanePicture);
     if (!plane) return;
     eng::Size cs = contentSize();
     plane->setAnchorPoint({0.5f, 0.5f});
@@ -101,6 +103,10 @@ void HudLayer::showTitle() {
     // Back in the menu, an ended game's banner must not open its result screen over what follows.
     cancelBanners();
     if (!_titleNode) return;
+    // The second before it pops in is time enough to decode it; the aeroplane follows it.
+    takePictureBack(_titleNode, kTitlePicture);
+    if (_planeNode) _planeNode->stopAllActions();
+    takePictureBack(_planeNode, kPlanePicture);
     _titleNode->stopAllActions();
     _titleNode->setScale(0);
     _titleNode->setVisible(true);
@@ -163,14 +169,16 @@ void HudLayer::idlePlane() {
 void HudLayer::hidePlane() {
     if (!_planeNode) return;
     _planeNode->stopAllActions();
-    _planeNode->runAction(eng::ScaleTo::create(0.2, 0));
+    _planeNode->runAction(eng::Sequence::create(eng::ScaleTo::create(0.2, 0),
+                                                eng::CallFunc::create([this] { letPictureGo(_planeNode); })));
 }
 
 void HudLayer::hideTitle() {
     hidePlane();
     if (!_titleNode) return;
     _titleNode->stopAllActions();
-    _titleNode->runAction(eng::ScaleTo::create(0.2, 0));
+    _titleNode->runAction(eng::Sequence::create(eng::ScaleTo::create(0.2, 0),
+                                                eng::CallFunc::create([this] { letPictureGo(_titleNode); })));
 }
 
 void HudLayer::showNoMoreMoves(const eng::EventObject& object) {

@@ -7,6 +7,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
+#include "engine/core/Texture.h"
 
 namespace {
 
@@ -110,6 +111,15 @@ std::unique_ptr<eng::Sprite> LayerBase::createNineSlicePicture(const std::string
     auto sprite = createPicture(name);
     if (sprite) sprite->setCenterRectNormalized({0.4f, 0.4f, 0.2f, 0.2f});
     return sprite;
+}
+
+void LayerBase::letPictureGo(eng::Sprite* sprite) {
+    if (sprite) sprite->setTexture(nullptr);
+}
+
+void LayerBase::takePictureBack(eng::Sprite* sprite, const std::string& name) {
+    if (!sprite || sprite->texture() || !eng::files().isResourceFile(name)) return;
+    if (auto picture = eng::textureCache().load(name)) sprite->setTexture(std::move(picture));
 }
 
 LayerBase::ButtonInfo LayerBase::buttonInfo(int id, const eng::Node* button) {

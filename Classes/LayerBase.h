@@ -73,6 +73,10 @@ public:
     // A picture, or null with the game's log line when the file is missing.
     static std::unique_ptr<eng::Sprite> createPicture(const std::string& name);
     static std::unique_ptr<eng::Sprite> createNineSlicePicture(const std::string& name);
+    // A hidden picture lets go of its pixels, so that they and their atlas page can go while other screens
+    // show; taken back (decoded on the picture loader's workers) ahead of showing again.
+    static void letPictureGo(eng::Sprite* sprite);
+    static void takePictureBack(eng::Sprite* sprite, const std::string& name);
 
 protected:
     // The touch point in this layer's coordinates.

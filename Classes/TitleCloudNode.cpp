@@ -4,13 +4,19 @@
 
 #include "engine/core/Actions.h"
 
+namespace {
+
+constexpr const char* kCloudPicture = "ui/cloud.png";
+
+} // namespace
+
 void TitleCloudNode::initialize() {
     createCloudNode();
 }
 
 void TitleCloudNode::createCloudNode() {
     removeCloudNode();
-    auto cloud = LayerBase::createPicture("ui/cloud.png");
+    auto cloud = LayerBase::createPicture(kCloudPicture);
     if (!cloud || cloud->contentSize().width <= 0) return;
     eng::Size cs = contentSize();
     cloud->setAnchorPoint({0.5f, 0.5f});
@@ -28,6 +34,8 @@ void TitleCloudNode::removeCloudNode() {
 
 void TitleCloudNode::showCloud() {
     if (!_cloudNode) return;
+    // Decoded in the half second before it pops in.
+    LayerBase::takePictureBack(_cloudNode, kCloudPicture);
     _cloudNode->stopAllActions();
     _cloudNode->setScale(0);
     _cloudNode->setVisible(true);
@@ -54,5 +62,7 @@ void TitleCloudNode::hideCloud() {
     _cloudNode->stopAllActions();
     float w = _cloudNode->boundingBox().size.width;
     eng::Vec2 to{0.5f * contentSize().width - 0.1f * w, _cloudNode->position().y};
-    _cloudNode->runAction(eng::Spawn::create(eng::ScaleTo::create(0.2, 0), eng::MoveTo::create(0.2, to)));
+    _cloudNode->runAction(
+        eng::Sequence::create(eng::Spawn::create(eng::ScaleTo::create(0.2, 0), eng::MoveTo::create(0.2, to)),
+                              eng::CallFunc::create([this] { LayerBase::letPictureGo(_cloudNode); })));
 }

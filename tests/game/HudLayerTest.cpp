@@ -1,5 +1,5 @@
-// The heads-up display: the end-of-game banners that hand over to the result screens, the title,
-// and the two score widgets.
+// The heads-up display: the end-of-game banners that hand over to the result screens, the title with
+// its cloud, and the two score widgets.
 
 #include "GameFixture.h"
 #include "LayerTestSupport.h"
@@ -8,6 +8,13 @@
 #include "GameConstants.h"
 #include "HudLayer.h"
 #include "HudScore.h"
+#include "TitleCloudNode.h"
+
+#include "engine/core/PictureLoader.h"
+#include "engine/core/Texture.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -89,6 +96,50 @@ TEST_F(HudLayerTest, TitleTwiceLeavesOneAnimationEach) {
     EXPECT_EQ(hud->getTitleNode()->scale(), 0);
     EXPECT_EQ(hud->getPlaneNode()->scale(), 0);
     EXPECT_TRUE(hud->getTitleNode()->isVisible());
+}
+
+// In play the menu's pictures let go of their pixels, so that their page can go; back in the menu they are
+// decoded again before they pop in.
+TEST_F(HudLayerTest, TheMenusPicturesGoInPlayAndAreDecodedAgainBeforeTheyShow) {
+    addTestPicture(dir, "ui/cloud.png", 120, 60);
+    HudLayer* hud = makeHud();
+    auto made = TitleCloudNode::create();
+    made->setContentSize({320, 480});
+    made->initialize();
+    TitleCloudNode* cloud = scene->addChild(std::move(made));
+    const std::vector<eng::Sprite*> pictures{hud->getTitleNode(), hud->getPlaneNode(), cloud->getCloudNode()};
+    auto show = [&] {
+        hud->showTitle();
+        cloud->showCloud();
+    };
+    show();
+    steps(180);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        hud->hideTitle();
+        cloud->hideCloud();
+        steps(15);
+        for (eng::Sprite* s : pictures)
+            EXPECT_EQ(s->texture(), nullptr);
+        // Long enough for the cache to let them go too.
+        steps(eng::TextureCache::kIdleFrames + 1);
+        show();
+        for (int i = 0; i < 20 && eng::pictureLoader().pending() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            steps(1);
+        }
+        std::vector<bool> seen(pictures.size(), false);
+        for (int frame = 0; frame < 180; ++frame) {
+            steps(1);
+            for (size_t i = 0; i < pictures.size(); ++i)
+                if (!seen[i] && pictures[i]->scale() > 0) {
+                    seen[i] = true;
+                    ASSERT_NE(pictures[i]->texture(), nullptr) << i;
+                    EXPECT_FALSE(pictures[i]->texture()->isEncoded()) << i;
+                }
+        }
+        EXPECT_EQ(seen, std::vector<bool>(pictures.size(), true));
+    }
 }
 
 TEST_F(HudLayerTest, ScoreWidgetsShowPlainDecimals) {

@@ -25,6 +25,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kScreenZ = 10;
@@ -94,8 +96,15 @@ void MainScene::initialize() {
 
     if (auto background = LayerBase::createPicture("ui/background.jpg")) {
         background->setAnchorPoint({0.5f, 0.5f});
-        if (background->contentSize().width > 0)
-            background->setScale(visible.width / background->contentSize().width);
+        eng::Size size = background->contentSize();
+        if (size.width > 0 && size.height > 0) {
+            float scale = visible.width / size.width;
+            background->setScale(scale);
+            // The screens keep the launch's shape, so the rows above and below it never show: the
+            // GPU holds the middle band alone.
+            float shown = std::min(1.0f, visible.height / scale / size.height);
+            background->texture()->keepRows(0.5f - shown / 2, 0.5f + shown / 2);
+        }
         background->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
         _backgroundNode = addChild(std::move(background), 0);
     }

@@ -42,8 +42,8 @@ void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorl
     }
     if (tex->packOnUse())
         textureAtlas().adopt(*tex, out.size() > 0 ? out.quads().back().texture : nullptr, &out);
-    if (tex->isPacked()) {
-        // The page holds only the visible part of the picture: cut the quad to it.
+    if (tex->isPacked() || tex->isTrimmed()) {
+        // The texture holds only part of the picture: cut the quad to it.
         const Rect& t = tex->trimUv();
         float x0 = r.minX(), x1 = r.maxX(), u0 = uv.minX(), u1 = uv.maxX();
         // Local y grows upwards; the picture's v grows downwards.

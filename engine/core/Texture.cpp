@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace eng {
 
@@ -55,6 +56,8 @@ void Texture::replace(Image image) {
     _opaque = false;
     _width = _storedWidth = _image.width;
     _height = _storedHeight = _image.height;
+    _firstRow = _rowCount = 0;
+    _trimUv = {0, 0, 1, 1};
     _fullUpload = true;
     _pieces.clear();
     ++_version;
@@ -115,11 +118,22 @@ void Texture::writeRegion(int x, int y, Image src) {
     }
 }
 
-void Texture::markUploaded(size_t pieces) {
+Image Texture::markUploaded(size_t pieces) {
     _fullUpload = false;
-    _image = Image{};
     _pieces.erase(_pieces.begin(), _pieces.begin() + static_cast<long>(std::min(pieces, _pieces.size())));
     if (_pieces.empty()) gpu.version = _version;
+    return std::exchange(_image, Image{});
+}
+
+void Texture::keepRows(float top, float bottom) {
+    if (isPacked() || gpu.id != 0 || _storedHeight <= 0) return;
+    constexpr int kMargin = 2;
+    int y0 = std::max(0, static_cast<int>(std::floor(top * _storedHeight)) - kMargin);
+    int y1 = std::min(_storedHeight, static_cast<int>(std::ceil(bottom * _storedHeight)) + kMargin);
+    if (y1 <= y0) return;
+    _firstRow = y0, _rowCount = y1 - y0;
+    float h = static_cast<float>(_storedHeight);
+    _trimUv = {0, y0 / h, 1, (y1 - y0) / h};
 }
 
 Texture* Texture::copySource() const {

@@ -76,9 +76,18 @@ public:
     Texture* page() { return _pageTexture ? _pageTexture : this; }
     // Where the picture sits inside page(), normalised, from the top-left.
     Rect pageUv() const;
-    // The part of the picture the page holds (its transparent margins are left out), normalised in
-    // the picture's own coordinates; quads outside it draw nothing and may be cut away.
+    // The part of the picture the texture holds (a page leaves out its transparent margins,
+    // keepRows the rows never shown), normalised in the picture's own coordinates; quads outside it
+    // draw nothing and are cut away.
     const Rect& trimUv() const { return _trimUv; }
+    bool isTrimmed() const { return !(_trimUv == Rect{0, 0, 1, 1}); }
+    // Only the rows between `top` and `bottom` (normalised, from the top) are ever shown: a picture of
+    // its own is then made on the GPU of those rows alone, with two more either side so that filtering
+    // at the edge of what shows blends the same rows as before. Before its first upload only.
+    void keepRows(float top, float bottom);
+    // The stored rows the GPU's texture is made of: firstRow() and rowCount() from there.
+    int firstRow() const { return _firstRow; }
+    int rowCount() const { return _rowCount > 0 ? _rowCount : _storedHeight; }
     // Maps the picture's own normalised coordinates into page() coordinates (a scale and an offset).
     Rect pageMapping() const;
     // A patch of white pixels inside this texture (atlas pages have one, so colour layers can batch
@@ -99,8 +108,8 @@ public:
     const std::vector<Piece>& pieces() const { return _pieces; }
     // The renderer has the whole picture, if it needed it, and the first `pieces` pieces (it may send
     // a few a frame ahead of need): what it has is let go, and once no piece is left the texture counts
-    // as uploaded.
-    void markUploaded(size_t pieces = static_cast<size_t>(-1));
+    // as uploaded. The whole picture's pixels are handed back, for the caller to free when it suits.
+    Image markUploaded(size_t pieces = static_cast<size_t>(-1));
     // A larger size for an atlas page, its content kept at the top-left: the renderer copies what it
     // has into a texture of the new size.
     void resizeKeepingPixels(int width, int height);
@@ -152,7 +161,8 @@ private:
     PixelRegion _slot; // the page area held, gutter included
     PixelRegion _box;  // the part of the picture kept there
     Rect _trimUv{0, 0, 1, 1};
-    PixelRegion _white; // pages: the white patch
+    int _firstRow = 0, _rowCount = 0; // 0: every stored row
+    PixelRegion _white;               // pages: the white patch
     std::shared_ptr<AtlasPage> _copySource;
     std::vector<Copy> _copies;
 };

@@ -147,6 +147,7 @@ bool Renderer::init() {
 
 void Renderer::beginFrame(int x, int y, int width, int height, Color4B clear) {
     _stats = {};
+    _sentPictures.clear();
     glViewport(x, y, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -158,7 +159,7 @@ void Renderer::beginFrame(int x, int y, int width, int height, Color4B clear) {
 }
 
 long Renderer::upload(Texture* tex, long budget) {
-    int w = tex->storedWidth(), h = tex->storedHeight();
+    int w = tex->storedWidth(), h = tex->rowCount(), y0 = tex->firstRow();
     long sent = 0;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (tex->needsFullUpload() || tex->gpu.width == 0) {
@@ -166,7 +167,7 @@ long Renderer::upload(Texture* tex, long budget) {
         // Without pixels (a new atlas page) the content stays undefined: only what pieces write is
         // ever drawn.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     img.empty() ? nullptr : img.pixels.data());
+                     img.empty() ? nullptr : img.at(0, y0));
         if (!img.empty()) sent += static_cast<long>(w) * h;
         gTextureBytes[tex->gpu.id] = static_cast<size_t>(w) * h * 4;
         tex->gpu.width = w, tex->gpu.height = h;
@@ -177,12 +178,15 @@ long Renderer::upload(Texture* tex, long budget) {
     size_t pieces = 0;
     for (const Texture::Piece& p : tex->pieces()) {
         if (budget >= 0 && sent >= budget) break;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.pixels.width, p.pixels.height, GL_RGBA,
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y - y0, p.pixels.width, p.pixels.height, GL_RGBA,
                         GL_UNSIGNED_BYTE, p.pixels.pixels.data());
         sent += static_cast<long>(p.pixels.width) * p.pixels.height;
         ++pieces;
     }
-    tex->markUploaded(pieces);
+    // Freeing a large picture unmaps it, which waits on every CPU the process ran on: done once the
+    // frame is on screen.
+    if (Image sentPixels = tex->markUploaded(pieces); !sentPixels.empty())
+        _sentPictures.push_back(std::move(sentPixels));
     _stats.uploadedPixels += static_cast<int>(sent);
     return sent;
 }
@@ -273,6 +277,7 @@ bool Renderer::bindTexture(Texture* tex, long budget) {
 }
 
 void Renderer::uploadAhead() {
+    _sentPictures.clear();
     long budget = kUploadAheadPixels;
     auto send = [&](Texture& t) {
         if (budget <= 0 || (t.gpu.id != 0 && t.gpu.version == t.version())) return;
@@ -284,6 +289,7 @@ void Renderer::uploadAhead() {
         send(page->texture());
     for (auto& tex : pictureLoader().awaitingUpload())
         send(*tex);
+    _sentPictures.clear();
 }
 
 void Renderer::setBlend(BlendMode mode, bool opaque) {

@@ -116,6 +116,8 @@ private:
         int firstQuad, quads;
     };
     std::vector<Run> _runs;
+    // The pixels of pictures sent since the frame began, freed after it (see upload).
+    std::vector<Image> _sentPictures;
     uint32_t _boundId = 0;
     BlendMode _blend = BlendMode::Normal;
     bool _opaque = false;

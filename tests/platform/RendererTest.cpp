@@ -280,6 +280,60 @@ TEST_F(RendererTest, TexturesUploadLazilyFollowTheirVersionAndAreDeletedWithTheT
     EXPECT_FALSE(glIsTexture(id));
 }
 
+TEST_F(RendererTest, APictureKeepingOnlyItsShownRowsDrawsThemAsTheWholePictureDoes) {
+    // 6 × 20, every row its own colour, so filtering across an edge of the kept rows would show.
+    auto rows = [] {
+        Image img = Image::blank(6, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 6; ++x) {
+                uint8_t* p = img.at(x, y);
+                p[0] = static_cast<uint8_t>(y * 13), p[1] = static_cast<uint8_t>(255 - y * 11);
+                p[2] = y % 2 ? 255 : 0, p[3] = 255;
+            }
+        return img;
+    };
+    auto whole = std::make_shared<Texture>("whole", rows());
+    auto band = std::make_shared<Texture>("band", rows());
+    band->keepRows(0.25f, 0.625f); // rows 5 to 12.5 show; 3 to 15 are kept
+    EXPECT_EQ(band->firstRow(), 3);
+    EXPECT_EQ(band->rowCount(), 12);
+
+    auto draw = [&](const std::shared_ptr<Texture>& tex, Rect view, float scale) {
+        Node root;
+        root.addChild(Sprite::createWithTexture(tex))->setAnchorPoint({0, 0});
+        return render(root, view, scale);
+    };
+    // The shown rows (design y up: picture rows 5..12.5 are y 7.5..15) at sharpnesses that filter
+    // across rows, and a part of them.
+    for (auto [view, scale] : {std::pair{Rect{0, 7.5f, 6, 7.5f}, 1.0f},
+                               {Rect{0, 7.5f, 6, 7.5f}, 2.7f},
+                               {Rect{0, 7.5f, 6, 7.5f}, 0.6f},
+                               {Rect{0, 8, 6, 6}, 3.0f}}) {
+        auto want = draw(whole, view, scale), got = draw(band, view, scale);
+        ASSERT_TRUE(want && got);
+        int worst = 0;
+        for (size_t i = 0; i < want->pixels.size(); ++i)
+            worst = std::max(worst, std::abs(want->pixels[i] - got->pixels[i]));
+        EXPECT_LE(worst, 1) << "view from y " << view.minY() << " at " << scale;
+    }
+    // The GPU holds the kept rows alone, and nothing is drawn beyond them.
+    EXPECT_EQ(band->gpu.height, 12);
+    auto all = draw(band, {0, 0, 6, 20}, 1);
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(pixelNear(*all, 3, 1, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(pixelNear(*all, 3, 18, {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(pixelNear(*all, 3, 9, {117, 156, 255, 255}, 1));
+
+    // Rows kept past either end stop there; once uploaded, a texture keeps what the GPU has.
+    auto edges = std::make_shared<Texture>("edges", rows());
+    edges->keepRows(0, 1);
+    EXPECT_EQ(edges->firstRow(), 0);
+    EXPECT_EQ(edges->rowCount(), 20);
+    EXPECT_FALSE(edges->isTrimmed());
+    band->keepRows(0, 0.2f);
+    EXPECT_EQ(band->firstRow(), 3);
+}
+
 TEST_F(RendererTest, AtlasPagesTakeNewPiecesAfterTheirFirstUploadAndKeepNoCopy) {
     auto red = solid("red", {255, 0, 0, 255});
     auto blue = solid("blue", {0, 0, 255, 255});

@@ -422,6 +422,24 @@ void BoardNode::showNodes() {
     showTileFieldMask(0);
 }
 
+std::vector<std::shared_ptr<eng::Texture>> BoardNode::loadMenuPictures() const {
+    std::vector<std::shared_ptr<eng::Texture>> pictures;
+    // Buttons as the menu makes them, faces, hover pictures and icons.
+    for (int type : {BlockButton::BUTTON_MAIN_OPTION, BlockButton::BUTTON_LEADERBOARD,
+                     BlockButton::BUTTON_SHARE, BlockButton::BUTTON_GALLERY}) {
+        auto button = BlockButton::create();
+        button->initialize(type);
+        eng::collectPictures(*button, pictures);
+    }
+    for (int type : {StartButton::BUTTON_BASIC, StartButton::BUTTON_FARM, StartButton::BUTTON_SKYSCAPE}) {
+        auto button = StartButton::create();
+        button->initialize(type);
+        eng::collectPictures(*button, pictures);
+    }
+    if (_cityNode) _cityNode->loadMenuPictures(pictures);
+    return pictures;
+}
+
 void BoardNode::showTileFieldMask(float delay) {
     for (eng::Sprite* mask : {_rightMask, _leftMask}) {
         if (!mask) continue;
@@ -452,7 +470,7 @@ void BoardNode::removeCityNode() {
 
 void BoardNode::keepPictures() {
     for (eng::Node* child : children())
-        if (child != _cityNode) keepPicturesOf(child);
+        if (child != _cityNode) eng::collectPictures(*child, _keptPictures);
 }
 
 void BoardNode::keepLevelUpFrames() {
@@ -476,14 +494,6 @@ void BoardNode::keepNamedPictures(std::initializer_list<const char*> names) {
         if (picture && std::find(_keptPictures.begin(), _keptPictures.end(), picture) == _keptPictures.end())
             _keptPictures.push_back(std::move(picture));
     }
-}
-
-void BoardNode::keepPicturesOf(eng::Node* node) {
-    if (auto* sprite = dynamic_cast<eng::Sprite*>(node); sprite && sprite->texture())
-        if (std::find(_keptPictures.begin(), _keptPictures.end(), sprite->texture()) == _keptPictures.end())
-            _keptPictures.push_back(sprite->texture());
-    for (eng::Node* child : node->children())
-        keepPicturesOf(child);
 }
 
 void BoardNode::createMainButtonNodes() {

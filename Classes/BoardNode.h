@@ -68,6 +68,9 @@ public:
     // --- presentation ---
     void initProperties();
     void showNodes();
+    // The pictures the menu's entrance shows beyond the board's own nodes: its buttons' and its
+    // showcase island's, loaded (and so decoding).
+    std::vector<std::shared_ptr<eng::Texture>> loadMenuPictures() const;
     void showTileFieldMask(float delay);
     void createTileFieldNodes();
     void createTileFieldMaskNodes();
@@ -130,7 +133,6 @@ private:
     // The same, on the menu, for what a game shows from its first frame beside its city (its buttons'
     // icons, the score's plate, the tiles, the level badge): the first game decodes none of them then.
     void keepGamePictures();
-    void keepPicturesOf(eng::Node* node);
     void keepLevelUpFrames();
     void keepNamedPictures(std::initializer_list<const char*> names);
 

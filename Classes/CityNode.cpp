@@ -527,6 +527,16 @@ void CityNode::startMenu() {
     scheduleOnce([this] { createMainBuildings(0.75f); }, 0.75f, kCreateMainBuildingsKey);
 }
 
+void CityNode::loadMenuPictures(std::vector<std::shared_ptr<eng::Texture>>& into) const {
+    std::vector<std::string> names;
+    for (int x = kMinSlotX; x <= kMaxSlotX; ++x)
+        for (int y = kMinSlotY; y <= kMaxSlotY; ++y)
+            if (const char* file = FieldNode::getFileName(getFieldType(x, y)); file[0] != '\0')
+                names.push_back(FieldNode::getPathPrefix(CityData::CITYTYPE_NONE) + file);
+    for (auto& picture : loadPictures(names))
+        if (std::find(into.begin(), into.end(), picture) == into.end()) into.push_back(std::move(picture));
+}
+
 void CityNode::createMainBuildings(float /*elapsed*/) {
     removeMainBuildings();
     const int kSlots[4][2] = {{1, 1}, {4, 1}, {1, 4}, {4, 4}};

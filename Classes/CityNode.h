@@ -40,6 +40,8 @@ public:
 
     // --- entry points from the board ---
     void startMenu();
+    // Loads (and so decodes) the pictures the menu's showcase island shows as it comes in.
+    void loadMenuPictures(std::vector<std::shared_ptr<eng::Texture>>& into) const;
     void startGame();
     void addUpgradeQueue(int count);
     void spawnRewardItem(int level);

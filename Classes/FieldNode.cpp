@@ -58,8 +58,11 @@ const char* FieldNode::getFileName(FieldType type) {
 }
 
 std::string FieldNode::getPathPrefix() const {
-    bool farm = _city && _city->getCityType() == CityData::CITYTYPE_FARM;
-    return std::string("fields/") + (farm ? "farm/" : "basic/");
+    return getPathPrefix(_city ? _city->getCityType() : CityData::CITYTYPE_NONE);
+}
+
+std::string FieldNode::getPathPrefix(int cityType) {
+    return std::string("fields/") + (cityType == CityData::CITYTYPE_FARM ? "farm/" : "basic/");
 }
 
 void FieldNode::createFieldNode(FieldType type) {

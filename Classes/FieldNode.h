@@ -41,6 +41,7 @@ public:
     void removeFieldNode();
     // "fields/" and the terrain directory of the city kind.
     std::string getPathPrefix() const;
+    static std::string getPathPrefix(int cityType);
 
     // The picture file of a kind; empty for kinds without one.
     static const char* getFileName(FieldType type);

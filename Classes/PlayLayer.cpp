@@ -5,6 +5,9 @@
 #include "GameManager.h"
 #include "TitleCloudNode.h"
 
+#include "engine/core/Actions.h"
+#include "engine/core/Sprite.h"
+
 void PlayLayer::onInitialize(LAYERTYPE type) {
     setLayerType(type);
     createTitleCloudNode();
@@ -46,7 +49,14 @@ void PlayLayer::removeBoardNode() {
 
 void PlayLayer::onShowDone() {
     LayerBase::onShowDone();
-    if (_boardNode) _boardNode->showNodes();
+    if (!_boardNode) return;
+    // The menu comes in once what its entrance shows is on the GPU, so that no frame of it sends
+    // megapixels: until then the first frame's background stays, then the entrance plays whole.
+    std::vector<std::shared_ptr<eng::Texture>> pictures = _boardNode->loadMenuPictures();
+    eng::collectPictures(parent() ? *parent() : *this, pictures);
+    eng::whenPicturesReady(*this, std::move(pictures), [this] {
+        if (_boardNode) _boardNode->showNodes();
+    });
 }
 
 void PlayLayer::onHideDone() {

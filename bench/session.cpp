@@ -245,6 +245,8 @@ int main(int argc, char** argv) {
     glFinish();
     double emptyAppRss = rssMb();
     game.setUpServices();
+    // Pictures are waited for where a screen asks, as in a window.
+    eng::pictureLoader().setLockstep(false);
 
     // The launch sequence of AppDelegate::onLaunch, stage by stage.
     auto& st = eng::stage();

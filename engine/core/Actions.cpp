@@ -1,6 +1,7 @@
 #include "engine/core/Actions.h"
 
 #include "engine/core/Node.h"
+#include "engine/core/PictureLoader.h"
 
 #include <cmath>
 
@@ -18,6 +19,47 @@ uint8_t lerpByte(uint8_t a, uint8_t b, double t) {
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0l, 255l));
 }
 } // namespace
+
+WaitForPictures::WaitForPictures(std::vector<std::shared_ptr<Texture>> pictures, int maxFrames)
+    : _pictures(std::move(pictures)), _maxFrames(maxFrames) {
+    // Counted from now: the frame that starts it already waits.
+    pictureLoader().beginWait();
+    _counted = true;
+}
+
+WaitForPictures::~WaitForPictures() {
+    end();
+}
+
+void WaitForPictures::end() {
+    if (_counted) pictureLoader().endWait();
+    _counted = false;
+    _pictures.clear();
+}
+
+void WaitForPictures::stop() {
+    Action::stop();
+    end();
+}
+
+double WaitForPictures::advance(double dt) {
+    if (_stopped) return dt;
+    if (++_frames < _maxFrames && !pictureLoader().ready(_pictures)) return -1;
+    _done = true;
+    end();
+    // What follows starts with the next frame, as if started in this one.
+    return 0;
+}
+
+void whenPicturesReady(Node& node, std::vector<std::shared_ptr<Texture>> pictures,
+                       std::function<void()> then) {
+    if (pictureLoader().ready(pictures)) {
+        then();
+        return;
+    }
+    node.runAction(
+        Sequence::create(WaitForPictures::create(std::move(pictures)), CallFunc::create(std::move(then))));
+}
 
 void MoveTo::start(Node* target) {
     IntervalAction::start(target);

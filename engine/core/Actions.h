@@ -7,8 +7,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace eng {
+
+class Texture;
 
 class DelayTime : public IntervalAction {
 public:
@@ -16,6 +19,35 @@ public:
     static std::unique_ptr<DelayTime> create(double d) { return std::make_unique<DelayTime>(d); }
     void update(double) override {}
 };
+
+// Ends once every one of its pictures can be drawn without sending anything to the GPU, or after
+// `maxFrames` frames whatever they are at; in lockstep (PictureLoader::setLockstep) at once. While it
+// runs the picture loader counts it as a wait (PictureLoader::waiting).
+class WaitForPictures : public Action {
+public:
+    static constexpr int kMaxFrames = 120;
+    explicit WaitForPictures(std::vector<std::shared_ptr<Texture>> pictures, int maxFrames = kMaxFrames);
+    ~WaitForPictures() override;
+    static std::unique_ptr<WaitForPictures> create(std::vector<std::shared_ptr<Texture>> pictures,
+                                                   int maxFrames = kMaxFrames) {
+        return std::make_unique<WaitForPictures>(std::move(pictures), maxFrames);
+    }
+    double advance(double dt) override;
+    double duration() const override { return kNever; }
+    double remaining() const override { return _done ? 0 : kNever; }
+    void stop() override;
+
+private:
+    void end();
+    std::vector<std::shared_ptr<Texture>> _pictures;
+    int _maxFrames, _frames = 0;
+    bool _counted = false;
+};
+
+// Runs `then` at once when the pictures are ready (PictureLoader::ready), else on `node` once they are
+// or its wait has run out.
+void whenPicturesReady(Node& node, std::vector<std::shared_ptr<Texture>> pictures,
+                       std::function<void()> then);
 
 class MoveTo : public IntervalAction {
 public:

@@ -27,6 +27,8 @@ struct Quad {
     BlendMode blend;
     // Corners in the order bottom-left, bottom-right, top-left, top-right.
     Vertex v[4];
+    // The picture shown, where `texture` is the atlas page that holds it.
+    Texture* picture = nullptr;
 };
 
 class DrawList {

@@ -230,6 +230,11 @@ void PictureLoader::update() {
         takeIn(*tex, *job, nullptr, nullptr);
 }
 
+bool PictureLoader::ready(const std::vector<std::shared_ptr<Texture>>& pictures) const {
+    return _lockstep ||
+           std::all_of(pictures.begin(), pictures.end(), [](const auto& p) { return !p || p->isOnGpu(); });
+}
+
 size_t PictureLoader::pending() const {
     size_t n = 0;
     for (auto& weak : _loading)

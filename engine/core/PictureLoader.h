@@ -69,6 +69,20 @@ public:
     // Textures of their own whose pixels wait for their first upload (the renderer sends them ahead).
     std::vector<std::shared_ptr<Texture>> awaitingUpload();
 
+    // Every one of the pictures can be drawn without sending anything to the GPU (Texture::isOnGpu);
+    // always in lockstep.
+    bool ready(const std::vector<std::shared_ptr<Texture>>& pictures) const;
+    // Lockstep (headless runs, tests): nothing waits for pictures, so a run's frames do not depend on
+    // how fast its decoders and uploads went; pictures drawn before they are ready are finished then.
+    // On by default; a window turns it off.
+    void setLockstep(bool on) { _lockstep = on; }
+    bool lockstep() const { return _lockstep; }
+    // Waits for pictures under way (WaitForPictures): a window's script clock stands still meanwhile,
+    // so a script replays what a lockstep run did.
+    void beginWait() { ++_waits; }
+    void endWait() { --_waits; }
+    bool waiting() const { return _waits > 0; }
+
     // Pixels decoded in one update when there are no worker threads.
     static constexpr long kPixelsPerUpdate = 1 << 20;
 
@@ -90,6 +104,8 @@ private:
     // Every texture with a job, in loading order, until its picture is taken in.
     std::deque<std::weak_ptr<Texture>> _loading;
     long _late = 0;
+    bool _lockstep = true;
+    int _waits = 0;
     std::vector<std::weak_ptr<Texture>> _awaitingUpload;
     // Drawn alone for a frame for want of room in their page, with what the page will take.
     std::vector<std::pair<std::weak_ptr<Texture>, PagePixels>> _packLater;

@@ -42,6 +42,7 @@ void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorl
     }
     if (tex->packOnUse())
         textureAtlas().adopt(*tex, out.size() > 0 ? out.quads().back().texture : nullptr, &out);
+    Texture* picture = tex;
     if (tex->isPacked() || tex->isTrimmed()) {
         // The texture holds only part of the picture: cut the quad to it.
         const Rect& t = tex->trimUv();
@@ -59,7 +60,7 @@ void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorl
         Texture* last = out.quads().back().texture;
         if (last && last->whiteUv().size.width > 0) {
             uv = mapInto(uv, last->whiteUv());
-            tex = last;
+            tex = picture = last;
         }
     }
     Vec2 p0 = toWorld.apply({r.minX(), r.minY()}), p1 = toWorld.apply({r.maxX(), r.minY()});
@@ -71,8 +72,17 @@ void emitQuad(DrawList& out, Texture* tex, BlendMode blend, const Affine& toWorl
            {{p0.x, p0.y, u0, vBottom, c},
             {p1.x, p1.y, u1, vBottom, c},
             {p2.x, p2.y, u0, vTop, c},
-            {p3.x, p3.y, u1, vTop, c}}};
+            {p3.x, p3.y, u1, vTop, c}},
+           picture};
     out.add(q);
+}
+
+void collectPictures(Node& node, std::vector<std::shared_ptr<Texture>>& into) {
+    if (auto* sprite = dynamic_cast<Sprite*>(&node); sprite && sprite->texture())
+        if (std::find(into.begin(), into.end(), sprite->texture()) == into.end())
+            into.push_back(sprite->texture());
+    for (Node* child : node.children())
+        collectPictures(*child, into);
 }
 
 std::unique_ptr<Sprite> Sprite::create(const std::string& name) {

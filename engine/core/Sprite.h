@@ -40,6 +40,9 @@ private:
     BlendMode _blend = BlendMode::Normal;
 };
 
+// The pictures of every sprite in the subtree, each once, added to `into`.
+void collectPictures(Node& node, std::vector<std::shared_ptr<Texture>>& into);
+
 // A plain rectangle of one colour; its alpha becomes the node's opacity.
 class ColorLayer : public Node {
 public:

@@ -63,6 +63,22 @@ void Texture::replace(Image image) {
     ++_version;
 }
 
+bool Texture::isOnGpu() const {
+    if (_job || _arriving) return false;
+    const Texture& held = _pageTexture ? *_pageTexture : *this;
+    if (held.gpu.id == 0 || held._fullUpload || held.gpu.width != held._storedWidth ||
+        held.gpu.height != held.rowCount() || !held._copies.empty())
+        return false;
+    if (held.gpu.version == held._version) return true;
+    // Pieces still wait: only those over the pixels this picture draws from matter.
+    const PixelRegion& area = _pageTexture ? _slot : _white;
+    if (area.empty()) return false;
+    return std::none_of(held._pieces.begin(), held._pieces.end(), [&](const Piece& p) {
+        return p.x < area.x1 && area.x0 < p.x + p.pixels.width && p.y + p.rowsSent < area.y1 &&
+               area.y0 < p.y + p.pixels.height;
+    });
+}
+
 Rect Texture::pageUv() const {
     if (!_pageTexture) return {0, 0, 1, 1};
     float pw = static_cast<float>(_pageTexture->_width), ph = static_cast<float>(_pageTexture->_height);
@@ -118,9 +134,10 @@ void Texture::writeRegion(int x, int y, Image src) {
     }
 }
 
-Image Texture::markUploaded(size_t pieces) {
+Image Texture::markUploaded(size_t pieces, int rowsOfNext) {
     _fullUpload = false;
     _pieces.erase(_pieces.begin(), _pieces.begin() + static_cast<long>(std::min(pieces, _pieces.size())));
+    if (!_pieces.empty()) _pieces.front().rowsSent += rowsOfNext;
     if (_pieces.empty()) gpu.version = _version;
     return std::exchange(_image, Image{});
 }

@@ -56,6 +56,9 @@ public:
     // A picture whose file has not arrived yet (TextureCache::load): it has its size and draws
     // nothing until arrive().
     bool isArriving() const { return _arriving; }
+    // Drawing it sends nothing to the GPU: decoded, taken in, and what it draws from (its own pixels,
+    // its slot in its page, or a page's white patch) uploaded there.
+    bool isOnGpu() const;
     // The file's data is here: it goes to the picture loader, and the picture draws from then on.
     void arrive(std::string encoded);
     // Replaces the pixels (labels redraw their text this way).
@@ -99,6 +102,7 @@ public:
     struct Piece {
         int x = 0, y = 0;
         Image pixels;
+        int rowsSent = 0; // the top rows the GPU has already: a large piece goes up over a few frames
     };
     // Writes src at (x, y), cut to the picture.
     void writeRegion(int x, int y, Image src);
@@ -109,7 +113,7 @@ public:
     // The renderer has the whole picture, if it needed it, and the first `pieces` pieces (it may send
     // a few a frame ahead of need): what it has is let go, and once no piece is left the texture counts
     // as uploaded. The whole picture's pixels are handed back, for the caller to free when it suits.
-    Image markUploaded(size_t pieces = static_cast<size_t>(-1));
+    Image markUploaded(size_t pieces = static_cast<size_t>(-1), int rowsOfNext = 0);
     // A larger size for an atlas page, its content kept at the top-left: the renderer copies what it
     // has into a texture of the new size.
     void resizeKeepingPixels(int width, int height);

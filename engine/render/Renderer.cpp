@@ -176,16 +176,26 @@ long Renderer::upload(Texture* tex, long budget) {
     }
     if (!tex->copies().empty()) copyIn(tex);
     size_t pieces = 0;
+    int rows = 0; // of a piece sent in part
     for (const Texture::Piece& p : tex->pieces()) {
         if (budget >= 0 && sent >= budget) break;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y - y0, p.pixels.width, p.pixels.height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, p.pixels.pixels.data());
-        sent += static_cast<long>(p.pixels.width) * p.pixels.height;
+        const int width = p.pixels.width, left = p.pixels.height - p.rowsSent;
+        // Within a budget a large piece goes up in bands of rows, the rest in later frames.
+        int band = left;
+        if (budget >= 0)
+            band = static_cast<int>(std::clamp<long>((budget - sent) / std::max(width, 1), 1, left));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y - y0 + p.rowsSent, width, band, GL_RGBA, GL_UNSIGNED_BYTE,
+                        p.pixels.at(0, p.rowsSent));
+        sent += static_cast<long>(width) * band;
+        if (band < left) {
+            rows = band;
+            break;
+        }
         ++pieces;
     }
     // Freeing a large picture unmaps it, which waits on every CPU the process ran on: done once the
     // frame is on screen.
-    if (Image sentPixels = tex->markUploaded(pieces); !sentPixels.empty())
+    if (Image sentPixels = tex->markUploaded(pieces, rows); !sentPixels.empty())
         _sentPictures.push_back(std::move(sentPixels));
     _stats.uploadedPixels += static_cast<int>(sent);
     return sent;
@@ -281,9 +291,13 @@ void Renderer::uploadAhead() {
     long budget = kUploadAheadPixels;
     auto send = [&](Texture& t) {
         if (budget <= 0 || (t.gpu.id != 0 && t.gpu.version == t.version())) return;
+        // New storage (a texture made, a page grown) costs the driver its whole area, which llvmpipe
+        // clears: only the first thing a frame sends, and nothing else with it.
+        const bool storage = t.gpu.id == 0 || t.gpu.width != t.storedWidth() || t.gpu.height != t.rowCount();
+        if (storage && budget < kUploadAheadPixels) return;
         int before = _stats.uploadedPixels;
-        bindTexture(&t, budget);
-        budget -= _stats.uploadedPixels - before;
+        bindTexture(&t, storage ? 0 : budget);
+        budget -= storage ? kUploadAheadPixels : _stats.uploadedPixels - before;
     };
     for (auto& page : textureAtlas().pages())
         send(page->texture());
@@ -321,9 +335,15 @@ void Renderer::draw(const DrawList& list, const Rect& view) {
     // then one upload and one draw call per run.
     _batch.clear();
     _runs.clear();
+    const Texture* checked = nullptr;
+    bool needs = false;
     for (const Quad& q : list.quads()) {
         Texture* tex = q.texture;
         if (!tex) continue;
+        if (const Texture* shown = q.picture ? q.picture : tex; shown != checked) {
+            checked = shown;
+            needs = !shown->isOnGpu();
+        }
         Rect sub{0, 0, 1, 1};
         if (tex->isPacked()) {
             // Quads made by hand rather than by emitQuad: map into the page as they are.
@@ -334,7 +354,8 @@ void Renderer::draw(const DrawList& list, const Rect& view) {
                       q.v[1].color.a == 255 && q.v[2].color.a == 255 && q.v[3].color.a == 255;
         if (_runs.empty() || _runs.back().texture != tex || _runs.back().blend != q.blend ||
             _runs.back().opaque != opaque || _runs.back().quads >= kMaxBatchQuads)
-            _runs.push_back({tex, q.blend, opaque, static_cast<int>(_batch.size() / 4), 0});
+            _runs.push_back({tex, q.blend, opaque, false, static_cast<int>(_batch.size() / 4), 0});
+        _runs.back().send = _runs.back().send || needs;
         ++_runs.back().quads;
         for (const Vertex& v : q.v)
             _batch.push_back({v.x, v.y, sub.minX() + v.u * sub.size.width, sub.minY() + v.v * sub.size.height,
@@ -357,7 +378,8 @@ void Renderer::draw(const DrawList& list, const Rect& view) {
     glEnableVertexAttribArray(2);
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     for (const Run& run : _runs) {
-        if (!bindTexture(run.texture)) continue;
+        // A page's pieces that none of the run's pictures draw from wait for the uploads ahead.
+        if (!bindTexture(run.texture, run.send ? -1 : 0)) continue;
         setBlend(run.blend, run.opaque);
         // 16-bit indices restart at every run: the attributes point at the run's first vertex.
         size_t base = static_cast<size_t>(run.firstQuad) * 4 * sizeof(GpuVertex);

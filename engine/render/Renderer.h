@@ -55,8 +55,9 @@ public:
     // What the frame drew since beginFrame.
     const RenderStats& stats() const { return _stats; }
     // After a frame is on screen: pictures made ready for later frames (atlas pages' new pieces,
-    // pictures of their own that the loader has decoded) go to the GPU, kUploadAheadPixels a frame,
-    // so that the frame that first shows them has nothing left to send. Counts in stats().
+    // pictures of their own that the loader has decoded) go to the GPU, kUploadAheadPixels a frame
+    // (a large piece in bands of rows; a texture's new storage alone), so that the frame that first
+    // shows them has nothing left to send. Counts in stats().
     void uploadAhead();
 
     // Renders the list's `view` rectangle into an image of (view size × scale) pixels: straight alpha,
@@ -113,6 +114,7 @@ private:
         Texture* texture;
         BlendMode blend;
         bool opaque; // nothing of the target shows through: drawn without blending
+        bool send;   // a picture of the run is not on the GPU yet: what the texture has waiting is sent
         int firstQuad, quads;
     };
     std::vector<Run> _runs;

@@ -1,6 +1,8 @@
 #include "StageFixture.h"
 
 #include "engine/core/Actions.h"
+#include "engine/core/PictureLoader.h"
+#include "engine/core/Texture.h"
 
 #include <cmath>
 #include <string>
@@ -212,4 +214,46 @@ TEST(Easing, ValuesMatchTheirFormulas) {
     // The elastic curve overshoots with a short period and not with a long one.
     EXPECT_GT(elasticOutCurve(0.15, 0.3), 1.0);
     EXPECT_LT(elasticOutCurve(0.15, 2.0), 1.0);
+}
+
+// Lockstep runs never wait. Otherwise the call-back runs in the step after its pictures are on the
+// GPU, the wait counts as one for as long as it lasts, gives up after its frames and ends with its node.
+TEST_F(ActionTest, WhenPicturesReadyWaitsForTheGpuOutsideLockstepOnly) {
+    auto& loader = pictureLoader();
+    struct Restore {
+        ~Restore() { pictureLoader().setLockstep(true); }
+    } restore;
+    auto picture = std::make_shared<Texture>("p", Image::blank(2, 2));
+    auto never = std::make_shared<Texture>("q", Image::blank(2, 2));
+    int ran = 0;
+    auto count = [&] { ++ran; };
+    Node* n = addNode();
+    whenPicturesReady(*n, {picture}, count);
+    EXPECT_EQ(ran, 1) << "lockstep";
+
+    loader.setLockstep(false);
+    whenPicturesReady(*n, {picture}, count);
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(loader.waiting());
+    steps(5);
+    EXPECT_EQ(ran, 1);
+    picture->gpu = {7, 0, 2, 2};
+    picture->markUploaded();
+    ASSERT_TRUE(picture->isOnGpu());
+    steps(1);
+    EXPECT_EQ(ran, 2);
+    EXPECT_FALSE(loader.waiting());
+    whenPicturesReady(*n, {picture}, count);
+    EXPECT_EQ(ran, 3) << "ready already: at once";
+
+    whenPicturesReady(*n, {never}, count);
+    EXPECT_EQ(stepsUntil([&] { return ran == 4; }, 1000), WaitForPictures::kMaxFrames);
+    EXPECT_FALSE(loader.waiting());
+    whenPicturesReady(*n, {never}, count);
+    n->removeFromParent();
+    steps(1);
+    EXPECT_FALSE(loader.waiting());
+    steps(WaitForPictures::kMaxFrames);
+    EXPECT_EQ(ran, 4);
+    picture->gpu = {};
 }

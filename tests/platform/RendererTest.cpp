@@ -485,6 +485,11 @@ TEST_F(RendererTest, PicturesFromFilesAreReadyBeforeTheFrameThatFirstShowsThem) 
         stage().step(1.0 / 60);
     }
     ASSERT_TRUE(render(other, {0, 0, 4, 4}));
+    // A frame makes the page (its storage alone, which the driver clears), the next sends its pieces.
+    gl().uploadAhead();
+    EXPECT_NE(pictures[0]->page()->gpu.id, 0u);
+    EXPECT_EQ(gl().stats().uploadedPixels, 0);
+    EXPECT_FALSE(pictures[0]->isOnGpu());
     gl().uploadAhead();
     for (auto& p : pictures) {
         EXPECT_FALSE(p->isEncoded());
@@ -542,6 +547,68 @@ TEST_F(RendererTest, AnAtlasPageThatGrowsKeepsWhatTheGpuHas) {
     ASSERT_TRUE(img);
     EXPECT_TRUE(pixelNear(*img, 30, 30, {255, 0, 0, 255}, 0)) << "copied over when the page grew";
     EXPECT_TRUE(pixelNear(*img, 90, 30, {0, 0, 255, 255}, 0));
+}
+
+// A frame sends only what its own pictures need; the rest goes up ahead, a large piece in bands of
+// rows within the frame's budget, and each picture is whole on the GPU before it counts as ready.
+TEST_F(RendererTest, PiecesNoPictureOfTheFrameNeedsGoUpAheadInBandsWithinTheBudget) {
+    const Color4B cyan{0, 255, 255, 255}, magenta{255, 0, 255, 255}, yellow{255, 255, 0, 255};
+    auto red = textureAtlas().pack("red", solid("red", {255, 0, 0, 255}, 100, 100)->image(), "bands");
+    auto green = textureAtlas().pack("green", solid("green", {0, 255, 0, 255}, 800, 800)->image(), "bands");
+    auto blue = textureAtlas().pack("blue", solid("blue", {0, 0, 255, 255}, 800, 800)->image(), "bands");
+    ASSERT_EQ(green->page(), red->page());
+    ASSERT_EQ(blue->page(), red->page());
+    auto list = [](const std::vector<std::shared_ptr<Texture>>& shown) {
+        DrawList out;
+        float x = 0;
+        for (auto& t : shown) {
+            emitQuad(out, t.get(), BlendMode::Normal, Affine{}, {x, 0, 100, 100}, {0, 0, 1, 1},
+                     {255, 255, 255, 255});
+            x += 100;
+        }
+        return out;
+    };
+    auto draw = [&](const std::vector<std::shared_ptr<Texture>>& shown) {
+        gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+        gl().draw(list(shown), {0, 0, 100.0f * static_cast<float>(shown.size()), 100});
+        return gl().stats().uploadedPixels;
+    };
+    ASSERT_GT(draw({red}), 0);
+    ASSERT_TRUE(red->isOnGpu() && green->isOnGpu() && blue->isOnGpu());
+
+    // New pixels for the large two, in their slots of the page as it is.
+    green->replace(solid("c", cyan, 800, 800)->image());
+    blue->replace(solid("m", magenta, 800, 800)->image());
+    EXPECT_FALSE(green->isOnGpu());
+    EXPECT_EQ(draw({red}), 0) << "nothing the frame draws from waits";
+
+    gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+    gl().uploadAhead();
+    const int budget = 1 << 20, row = 802;
+    EXPECT_LE(gl().stats().uploadedPixels, budget + row);
+    EXPECT_GT(gl().stats().uploadedPixels, budget - row);
+    EXPECT_TRUE(green->isOnGpu());
+    EXPECT_FALSE(blue->isOnGpu()) << "the top of it only";
+    ASSERT_FALSE(red->page()->pieces().empty());
+    EXPECT_GT(red->page()->pieces().front().rowsSent, 0);
+    gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+    gl().uploadAhead();
+    EXPECT_TRUE(blue->isOnGpu());
+    EXPECT_EQ(draw({green, blue}), 0);
+    auto img = gl().renderToImage(list({green, blue}), {0, 0, 200, 100}, 1);
+    ASSERT_TRUE(img);
+    for (int y : {2, 50, 97}) {
+        EXPECT_TRUE(pixelNear(*img, 50, y, cyan, 0)) << y;
+        EXPECT_TRUE(pixelNear(*img, 150, y, magenta, 0)) << "every band in place: " << y;
+    }
+
+    // A picture drawn before its piece went up is sent in that frame.
+    red->replace(solid("y", yellow, 100, 100)->image());
+    EXPECT_GT(draw({red}), 0);
+    EXPECT_TRUE(red->isOnGpu());
+    img = gl().renderToImage(list({red}), {0, 0, 100, 100}, 1);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 50, 50, yellow, 0));
 }
 
 TEST_F(RendererTest, AMostlyEmptyPageMovesWhatItHoldsIntoASmallerOneOnTheGpu) {

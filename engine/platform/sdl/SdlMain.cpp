@@ -6,6 +6,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/PictureLoader.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Texture.h"
@@ -225,6 +226,8 @@ bool Runner::setUp() {
 
     Platform& p = platform();
     p.setHeadless(_opt.headless);
+    // A window waits for pictures where a screen asks; a headless run's frames must not depend on it.
+    pictureLoader().setLockstep(_opt.headless);
     p.setDevice(std::make_unique<FixedDevice>(!_opt.lang.empty() ? _opt.lang : detectDeviceLanguage()));
     p.setGraphics(std::make_unique<RendererGraphics>(*_renderer));
     if (_opt.headless) {
@@ -325,9 +328,11 @@ bool Runner::screenshot(const std::string& file) {
 
 bool Runner::tick() {
     if (_player) {
-        // Headless, the lockstep worker is never behind: the script's frame is the loop's.
+        // Headless, the lockstep worker is never behind and nothing waits for pictures: the script's
+        // frame is the loop's.
         bool ranOut = _scriptClock.ranOut();
-        uint64_t frame = _scriptClock.next(!_opt.headless && _worker->behind());
+        uint64_t frame =
+            _scriptClock.next(!_opt.headless && (_worker->behind() || pictureLoader().waiting()));
         if (_scriptClock.ranOut() && !ranOut)
             log(LogLevel::Warning, "Script goes on after %d frames waiting for the worker",
                 ScriptClock::kMaxHeldFrames);

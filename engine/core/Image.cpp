@@ -334,7 +334,6 @@ PngEncoder::PngEncoder(Image image, bool glReadBack) : _image(std::move(image)),
         return;
     }
     const size_t stride = static_cast<size_t>(_image.width) * 4;
-    _data.reserve((stride + 1) * static_cast<size_t>(_image.height));
     _current.resize(stride);
     _last.assign(stride, 0);
     _head.assign(size_t{1} << kHashBits, -1);
@@ -357,8 +356,10 @@ bool PngEncoder::step(int rows) {
         filterRow(_row);
     const bool last = _row == _image.height;
     // Until the last row, stop short of the end so that every match can be as long as it may be.
-    compress(last ? _data.size() : _data.size() - std::min(_data.size(), size_t{kMaxMatch}));
+    const size_t filtered = _base + _data.size();
+    compress(last ? filtered : filtered - std::min(filtered, size_t{kMaxMatch}));
     if (!last) {
+        dropBehindWindow();
         flushChunk();
         return false;
     }
@@ -420,23 +421,31 @@ void PngEncoder::filterRow(int y) {
     _adlerA %= 65521, _adlerB %= 65521;
 }
 
+void PngEncoder::dropBehindWindow() {
+    const size_t keep = _pos - std::min(_pos, size_t{kWindow});
+    if (keep <= _base) return;
+    _data.erase(_data.begin(), _data.begin() + static_cast<std::ptrdiff_t>(keep - _base));
+    _base = keep;
+}
+
 void PngEncoder::compress(size_t end) {
-    const uint8_t* d = _data.data();
-    const size_t n = _data.size();
+    // By stream position: nothing before _base is looked at again.
+    auto d = [this](size_t at) { return _data[at - _base]; };
+    const size_t n = _base + _data.size();
     while (_pos < end) {
         int bestLength = 0, bestDistance = 0;
         if (_pos + 3 <= n) {
             uint32_t key =
-                (static_cast<uint32_t>(d[_pos]) << 16 | d[_pos + 1] << 8 | d[_pos + 2]) * 2654435761u;
+                (static_cast<uint32_t>(d(_pos)) << 16 | d(_pos + 1) << 8 | d(_pos + 2)) * 2654435761u;
             size_t h = key >> (32 - kHashBits);
             const int limit = static_cast<int>(std::min<size_t>(kMaxMatch, n - _pos));
             int32_t candidate = _head[h];
             for (int chain = 0; candidate >= 0 && chain < kMaxChain; ++chain) {
                 const size_t at = static_cast<size_t>(candidate);
                 if (_pos - at > static_cast<size_t>(kWindow)) break;
-                if (d[at + bestLength] == d[_pos + bestLength]) {
+                if (d(at + bestLength) == d(_pos + bestLength)) {
                     int length = 0;
-                    while (length < limit && d[at + length] == d[_pos + length])
+                    while (length < limit && d(at + length) == d(_pos + length))
                         ++length;
                     if (length > bestLength) {
                         bestLength = length, bestDistance = static_cast<int>(_pos - at);
@@ -452,7 +461,7 @@ void PngEncoder::compress(size_t end) {
             putMatch(bestLength, bestDistance);
             _pos += static_cast<size_t>(bestLength);
         } else {
-            putSymbol(d[_pos]);
+            putSymbol(d(_pos));
             ++_pos;
         }
     }

@@ -80,6 +80,7 @@ public:
 private:
     void filterRow(int y);
     void compress(size_t end);
+    void dropBehindWindow();
     void putBits(uint32_t bits, int count);
     void putSymbol(int symbol);
     void putMatch(int length, int distance);
@@ -89,10 +90,13 @@ private:
     bool _gl;
     int _row = 0;
     bool _done = false;
-    std::vector<uint8_t> _data;           // filtered rows so far: a filter byte, then the row
+    // Filtered rows (a filter byte, then the row) from stream position _base on: what is not
+    // compressed yet and the window behind it, so that the encoder never holds a second picture.
+    std::vector<uint8_t> _data;
+    size_t _base = 0;
     std::vector<uint8_t> _current, _last; // the picture's row being filtered and the one above
-    size_t _pos = 0;                      // next byte of _data to compress
-    std::vector<int32_t> _head, _prev;    // hash chains over _data
+    size_t _pos = 0;                      // stream position of the next byte to compress
+    std::vector<int32_t> _head, _prev;    // hash chains of stream positions
     uint64_t _bits = 0;
     int _bitCount = 0;
     std::string _pending; // compressed bytes not yet in a chunk

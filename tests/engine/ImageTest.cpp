@@ -88,7 +88,8 @@ std::string encodeInSteps(Image img, bool gl, int rows) {
 TEST(PngEncoder, AnyBandSizeGivesAFileThatDecodesToThePicture) {
     struct Case {
         int w, h, rows;
-    } cases[] = {{1, 1, 1}, {3, 5, 1}, {3, 5, 2}, {257, 33, 7}, {300, 200, 16}, {300, 200, 1000}};
+    } cases[] = {{1, 1, 1},      {3, 5, 1},        {3, 5, 2},     {257, 33, 7},
+                 {300, 200, 16}, {300, 200, 1000}, {4000, 40, 1}, {4000, 40, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " by " + std::to_string(c.rows));
         Image picture = cityLike(c.w, c.h, 7);

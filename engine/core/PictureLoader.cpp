@@ -97,7 +97,18 @@ void PictureLoader::run() {
         lock.lock();
         job->state = PictureJob::State::Done;
         _done.notify_all();
+        if (_queue.empty() && _idleHook) {
+            auto hook = _idleHook;
+            lock.unlock();
+            hook();
+            lock.lock();
+        }
     }
+}
+
+void PictureLoader::setIdleHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _idleHook = std::move(hook);
 }
 
 void PictureLoader::decode(PictureJob& job) const {

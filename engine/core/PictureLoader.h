@@ -89,6 +89,8 @@ public:
     // Worker threads: 0 decodes in update() instead (a few pictures a frame). Waits for the work under
     // way; queued work carries on with the new number.
     void setThreads(int count);
+    // Run on the worker thread that took the last queued picture, once it is decoded.
+    void setIdleHook(std::function<void()> hook);
 
 private:
     void run();
@@ -101,6 +103,7 @@ private:
     std::deque<std::shared_ptr<PictureJob>> _queue; // waiting for a worker
     std::vector<std::thread> _threads;
     bool _stopping = false;
+    std::function<void()> _idleHook;
     // Every texture with a job, in loading order, until its picture is taken in.
     std::deque<std::weak_ptr<Texture>> _loading;
     long _late = 0;

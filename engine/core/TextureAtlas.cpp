@@ -31,6 +31,14 @@ Image withGutter(const ImageView& src, const PixelRegion& r, int g) {
     return out;
 }
 
+// The pixels of the slots, gutters included.
+long area(const TextureAtlas::Slots& slots) {
+    long a = 0;
+    for (const TextureAtlas::PlannedSlot& s : slots)
+        a += static_cast<long>(s.width) * s.height;
+    return a;
+}
+
 // The page side that holds `need` pixels: the first side, doubled as often as needed.
 int sideFor(int need, int maxSide) {
     int side = std::min(TextureAtlas::kFirstPageSide, maxSide);
@@ -450,12 +458,6 @@ TextureAtlas::Plan TextureAtlas::plan(const Slots& slots, int maxSide, const std
         });
         return order;
     };
-    auto area = [](const Slots& slots) {
-        long a = 0;
-        for (const PlannedSlot& s : slots)
-            a += static_cast<long>(s.width) * s.height;
-        return a;
-    };
     const Slots order = largestFirst(slots);
     // They come in any order, and small ones first may take what a large one needed: each is packed
     // largest first and smallest first.
@@ -501,12 +503,6 @@ TextureAtlas::Plan TextureAtlas::plan(const Slots& slots, int maxSide, const std
 }
 
 void TextureAtlas::planGroup(const std::string& group, const std::vector<Slots>& alternatives) {
-    auto area = [](const Slots& slots) {
-        long a = 0;
-        for (const PlannedSlot& s : slots)
-            a += static_cast<long>(s.width) * s.height;
-        return a;
-    };
     // What every alternative holds (the same picture at the same size) keeps its place, and each
     // alternative's own pictures must fit what those leave.
     Slots common;

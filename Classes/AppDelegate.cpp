@@ -72,8 +72,9 @@ std::vector<std::pair<std::string, std::string>> AppDelegate::atlasGroups() {
 
 eng::TextureCache::PagePlans AppDelegate::atlasPlans(bool korean) {
     // A city keeps every reward's picture and the building dust for its whole game, and of its buildings
-    // the pictures of the level they stand at and those of the next, which a growth step may give them
-    // (older ones go when the page needs their room); the menu's showcase stands on the basic fields.
+    // the pictures of the level they stand at, those of the next, which a growth step may give them, and
+    // those of the level before, which buildings that have not jumped yet still show (older ones go when
+    // the page needs their room); the menu's showcase stands on the basic fields.
     const std::vector<std::string> kept{"envs/", "vehicles/", "items/", "effects/build/"};
     std::vector<eng::TextureCache::PageAlternative> city{{{"fields/basic/", "ui/main_build_"}}};
     auto alternative = [&](std::vector<std::string> prefixes) {
@@ -85,7 +86,8 @@ eng::TextureCache::PagePlans AppDelegate::atlasPlans(bool korean) {
         const std::string folder = std::string("buildings/") + town + "/";
         for (int level = 1; level < kLevels; ++level)
             alternative({std::string("fields/") + town + "/", folder + "build_",
-                         folder + std::to_string(level) + "f_", folder + std::to_string(level + 1) + "f_"});
+                         folder + std::to_string(level - 1) + "f_", folder + std::to_string(level) + "f_",
+                         folder + std::to_string(level + 1) + "f_"});
     }
     alternative({"fields/basic/", "buildings/build/"});
 

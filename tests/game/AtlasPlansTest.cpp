@@ -11,7 +11,9 @@
 #include "engine/core/Texture.h"
 #include "engine/core/TextureAtlas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -116,6 +118,48 @@ TEST_F(AtlasPlans, EachScreensPopUpPicturesFitThePopUpsPageWithoutGrowingIt) {
             kept.clear();
             eng::textureCache().clear();
         }
+}
+
+// While a city's buildings jump to the next level, some still show the level before and the
+// pictures of the one after are loaded ahead: three levels, with every reward's picture, the dust and
+// the lots, fit the city's page as they come, without growing it.
+TEST_F(AtlasPlans, ACitysPicturesOfThreeLevelsAtOnceFitItsPageWithoutGrowingIt) {
+    namespace fs = std::filesystem;
+    launch({1080, 1920}, false);
+    const std::string root = std::string(SLIDETOWN_RES_ROOT) + "/res/HDR/";
+    // Every picture of the set under one of the prefixes, by name.
+    auto under = [&](const std::vector<std::string>& prefixes) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            std::string name = fs::relative(entry.path(), root).string();
+            if (entry.path().extension() != ".png") continue;
+            for (const std::string& prefix : prefixes)
+                if (name.rfind(prefix, 0) == 0) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> kept{"envs/",          "vehicles/",     "items/",
+                                        "effects/build/", "fields/basic/", "buildings/basic/build_"};
+    for (int level : {5, 9}) {
+        SCOPED_TRACE("around level " + std::to_string(level));
+        std::vector<std::shared_ptr<eng::Texture>> shown;
+        const long grown = eng::textureAtlas().growths();
+        for (int l = level - 1; l <= level + 1; ++l)
+            for (const std::string& name : under({"buildings/basic/" + std::to_string(l) + "f_"}))
+                shown.push_back(take(name));
+        for (const std::string& name : under(kept))
+            shown.push_back(take(name));
+        ASSERT_GT(shown.size(), 24u);
+        const eng::Texture* page = shown.front()->page();
+        for (const auto& tex : shown) {
+            ASSERT_TRUE(tex && tex->isPacked()) << tex->key();
+            EXPECT_EQ(tex->page(), page) << tex->key();
+        }
+        EXPECT_EQ(eng::textureAtlas().growths(), grown);
+        shown.clear();
+        eng::textureCache().clear();
+    }
 }
 
 } // namespace

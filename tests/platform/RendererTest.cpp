@@ -521,18 +521,24 @@ TEST_F(RendererTest, PicturesFromFilesAreReadyBeforeTheFrameThatFirstShowsThem) 
     textureCache().setAtlasGroups({});
 }
 
+// The pictures side by side, each a square of `side` units, from the origin.
+DrawList inARow(const std::vector<std::shared_ptr<Texture>>& shown, float side) {
+    DrawList list;
+    float x = 0;
+    for (auto& t : shown) {
+        emitQuad(list, t.get(), BlendMode::Normal, Affine{}, {x, 0, side, side}, {0, 0, 1, 1},
+                 {255, 255, 255, 255});
+        x += side;
+    }
+    return list;
+}
+
 TEST_F(RendererTest, AnAtlasPageThatGrowsKeepsWhatTheGpuHas) {
     auto red = textureAtlas().pack("red", solid("red", {255, 0, 0, 255}, 600, 600)->image(), "grow");
     ASSERT_TRUE(red);
     auto draw = [&](const std::vector<std::shared_ptr<Texture>>& shown) {
-        DrawList list;
-        float x = 0;
-        for (auto& t : shown) {
-            emitQuad(list, t.get(), BlendMode::Normal, Affine{}, {x, 0, 600, 600}, {0, 0, 1, 1},
-                     {255, 255, 255, 255});
-            x += 600;
-        }
-        return gl().renderToImage(list, {0, 0, x, 600}, 0.1f);
+        return gl().renderToImage(inARow(shown, 600), {0, 0, 600.0f * static_cast<float>(shown.size()), 600},
+                                  0.1f);
     };
     ASSERT_TRUE(draw({red}));
     int side = red->page()->pixelWidth() * red->page()->pixelHeight();
@@ -558,16 +564,7 @@ TEST_F(RendererTest, PiecesNoPictureOfTheFrameNeedsGoUpAheadInBandsWithinTheBudg
     auto blue = textureAtlas().pack("blue", solid("blue", {0, 0, 255, 255}, 800, 800)->image(), "bands");
     ASSERT_EQ(green->page(), red->page());
     ASSERT_EQ(blue->page(), red->page());
-    auto list = [](const std::vector<std::shared_ptr<Texture>>& shown) {
-        DrawList out;
-        float x = 0;
-        for (auto& t : shown) {
-            emitQuad(out, t.get(), BlendMode::Normal, Affine{}, {x, 0, 100, 100}, {0, 0, 1, 1},
-                     {255, 255, 255, 255});
-            x += 100;
-        }
-        return out;
-    };
+    auto list = [](const std::vector<std::shared_ptr<Texture>>& shown) { return inARow(shown, 100); };
     auto draw = [&](const std::vector<std::shared_ptr<Texture>>& shown) {
         gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
         gl().draw(list(shown), {0, 0, 100.0f * static_cast<float>(shown.size()), 100});

@@ -466,6 +466,12 @@ TEST_F(RendererTest, PictureOnItsWayIsLaidOutAtItsSizeDrawsNothingAndShowsOnceIt
 }
 
 TEST_F(RendererTest, PicturesFromFilesAreReadyBeforeTheFrameThatFirstShowsThem) {
+    // Pages earlier tests left in the atlas may still have pixels to send: send them first, so that
+    // what this test counts is its own.
+    for (int i = 0; i < 16; ++i) {
+        gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+        gl().uploadAhead();
+    }
     test::ScratchDir dir;
     textureCache().setAtlasGroups({{dir.path().string(), "ahead"}});
     const Color4B colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};

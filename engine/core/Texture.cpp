@@ -66,9 +66,7 @@ void Texture::replace(Image image) {
 bool Texture::isOnGpu() const {
     if (_job || _arriving) return false;
     const Texture& held = _pageTexture ? *_pageTexture : *this;
-    if (held.gpu.id == 0 || held._fullUpload || held.gpu.width != held._storedWidth ||
-        held.gpu.height != held.rowCount() || !held._copies.empty())
-        return false;
+    if (held.needsStorage() || held._fullUpload || !held._copies.empty()) return false;
     if (held.gpu.version == held._version) return true;
     // Pieces still wait: only those over the pixels this picture draws from matter.
     const PixelRegion& area = _pageTexture ? _slot : _white;

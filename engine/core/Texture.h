@@ -109,6 +109,8 @@ public:
     // True when the next upload must create the whole picture: from image(), or with no content when
     // image() is empty; pieces() are then drawn over it in order.
     bool needsFullUpload() const { return _fullUpload; }
+    // The GPU has no texture of the stored size yet: one must be made (or a grown page's made again).
+    bool needsStorage() const { return gpu.id == 0 || gpu.width != _storedWidth || gpu.height != rowCount(); }
     const std::vector<Piece>& pieces() const { return _pieces; }
     // The renderer has the whole picture, if it needed it, and the first `pieces` pieces (it may send
     // a few a frame ahead of need): what it has is let go, and once no piece is left the texture counts

@@ -293,7 +293,7 @@ void Renderer::uploadAhead() {
         if (budget <= 0 || (t.gpu.id != 0 && t.gpu.version == t.version())) return;
         // New storage (a texture made, a page grown) costs the driver its whole area, which llvmpipe
         // clears: only the first thing a frame sends, and nothing else with it.
-        const bool storage = t.gpu.id == 0 || t.gpu.width != t.storedWidth() || t.gpu.height != t.rowCount();
+        const bool storage = t.needsStorage();
         if (storage && budget < kUploadAheadPixels) return;
         int before = _stats.uploadedPixels;
         bindTexture(&t, storage ? 0 : budget);

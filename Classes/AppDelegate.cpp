@@ -17,6 +17,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Texture.h"
+#include "engine/core/TextureAtlas.h"
 #include "engine/platform/Platform.h"
 
 #include <string>
@@ -139,6 +140,9 @@ bool AppDelegate::onLaunch() {
     eng::textureCache().setAtlasGroups(atlasGroups());
     eng::textureCache().planPages("atlas.txt", atlasPlans(eng::platform().device().isKorean()),
                                   atlasLabelRoom());
+    // Every game shows these groups again: their pages keep their storage between games. The menu's
+    // title is not shown in play, where its page would only add to the memory.
+    eng::textureAtlas().keepPages({"board", "city", "fireworks", "popup"});
 
     AudioManager::getInstance()->initManager();
     CityManager::getInstance()->initManager();

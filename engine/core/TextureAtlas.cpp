@@ -53,6 +53,12 @@ AtlasPage::AtlasPage(std::string group, int width, int height, int maxSide)
     : _texture("<atlas " + group + ">", width, height), _group(std::move(group)),
       _maxSide(maxSide), _free{{0, 0, width, height}} {}
 
+AtlasPage::~AtlasPage() {
+    // Its storage goes with it: a page of the group made later makes storage again.
+    if (_texture.gpu.id)
+        log(LogLevel::Debug, "Atlas page of %s let go (%d x %d)", _group.c_str(), width(), height());
+}
+
 namespace {
 
 bool contains(const PixelRegion& a, const PixelRegion& b) {
@@ -389,6 +395,10 @@ std::shared_ptr<AtlasPage> TextureAtlas::openPage(const std::string& group, int 
         for (const auto& [key, slot] : plan->second.places)
             if (!key.empty()) page->reserve(key, slot);
     _pages.push_back(page);
+    if (planned && std::find(_keptGroups.begin(), _keptGroups.end(), group) != _keptGroups.end())
+        _kept.push_back(page);
+    log(LogLevel::Debug, "Atlas page of %s opened at %d x %d%s", group.c_str(), pw, ph,
+        planned ? " (planned)" : "");
     return page;
 }
 
@@ -543,6 +553,13 @@ void TextureAtlas::planGroup(const std::string& group, const std::vector<Slots>&
     }
     log(LogLevel::Debug, "Atlas pages of %s planned at %d x %d", group.c_str(), best.width, best.height);
     _plans[group] = std::move(best);
+}
+
+void TextureAtlas::keepPages(std::vector<std::string> groups) {
+    _keptGroups = std::move(groups);
+    std::erase_if(_kept, [&](const std::shared_ptr<AtlasPage>& p) {
+        return std::find(_keptGroups.begin(), _keptGroups.end(), p->group()) == _keptGroups.end();
+    });
 }
 
 int TextureAtlas::pageCount() const {

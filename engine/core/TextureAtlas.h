@@ -7,7 +7,8 @@
 // repeated edge pixels around each, so linear filtering at a picture's edge reads what clamping a picture of
 // its own would. Transparent margins are cut off (a transparent pixel kept around what is left), and emitQuad
 // cuts the quads to match, which also saves pixels shaded. Slots of pictures that die are reused; a page
-// lives as long as a picture on it does. Depends on Texture and Image only.
+// lives as long as a picture on it does, or for good where its group keeps its pages (keepPages). Depends
+// on Texture and Image only.
 #pragma once
 
 #include "engine/core/DrawList.h"
@@ -33,6 +34,7 @@ struct PagePixels {
 class AtlasPage {
 public:
     AtlasPage(std::string group, int width, int height, int maxSide);
+    ~AtlasPage();
     AtlasPage(const AtlasPage&) = delete;
     AtlasPage& operator=(const AtlasPage&) = delete;
 
@@ -159,6 +161,11 @@ public:
     // as they come. No alternatives forget the plan.
     void planGroup(const std::string& group, const std::vector<Slots>& alternatives);
     void clearPlans() { _plans.clear(); }
+    // The planned first page of these groups stays once opened, empty or not: they are shown again and
+    // again (every game), and new storage costs the frame that makes it the driver's clearing of it.
+    void keepPages(std::vector<std::string> groups);
+    // The GL context goes: the pages kept for good go with it, as far as the atlas is concerned.
+    void dropKeptPages() { _kept.clear(); }
     static constexpr int kLargestPlan = 8192;
     // The smallest page, grown the way pages grow from the first side, that packs the slots largest
     // first beside its white patch and then, in what they leave, each of `each` in either order, within
@@ -185,6 +192,8 @@ private:
     std::vector<std::weak_ptr<AtlasPage>> _pages;
     int _maxSide = 2048;
     std::map<std::string, Plan> _plans;
+    std::vector<std::string> _keptGroups;
+    std::vector<std::shared_ptr<AtlasPage>> _kept;
     long _growths = 0, _compactions = 0;
 };
 

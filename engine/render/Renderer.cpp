@@ -66,7 +66,9 @@ std::unordered_map<uint32_t, size_t> gTextureBytes;
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
-    // Textures outliving the context must not call into GL any more.
+    // The pages kept for good go while the context is there to delete them; textures outliving the
+    // context must not call into GL any more.
+    textureAtlas().dropKeptPages();
     Texture::onRelease = nullptr;
     gTextureBytes.clear();
     if (_program) glDeleteProgram(_program);

@@ -287,3 +287,37 @@ TEST(TextureAtlas, APlannedPageOpensAtItsPlanWhicheverPictureComesFirst) {
     EXPECT_EQ(wide->page()->pixelHeight(), 1280);
     EXPECT_EQ(atlas.growths(), 0);
 }
+
+TEST(TextureAtlas, AKeptGroupsPageOutlivesItsPicturesWithItsStorageAndTakesTheNextOnesInTheirPlaces) {
+    TextureAtlas atlas;
+    atlas.setMaxPageSide(4096);
+    atlas.keepPages({"fireworks"});
+    for (const char* group : {"fireworks", "popup"})
+        atlas.planGroup(group, {{{"a", 304, 304}, {"b", 204, 104}}});
+    auto a = atlas.pack("a", pattern(300, 300, 0, 1), "fireworks");
+    auto b = atlas.pack("b", pattern(200, 100, 0, 2), "fireworks");
+    auto other = atlas.pack("a", pattern(300, 300, 0, 3), "popup");
+    ASSERT_TRUE(a && b && other);
+    Texture* page = a->page();
+    // As the renderer leaves it once the page is on the GPU.
+    page->gpu = {7, page->version(), page->pixelWidth(), page->pixelHeight()};
+    const Rect placeOfA = a->pageUv();
+    a.reset(), b.reset(), other.reset();
+    EXPECT_EQ(atlas.pageCount(), 1) << "the pop-ups' page went with its pictures, the fireworks' stayed";
+
+    // The next game's pictures, in the other order: the same page, the same storage, the planned places.
+    b = atlas.pack("b", pattern(200, 100, 0, 4), "fireworks");
+    a = atlas.pack("a", pattern(300, 300, 0, 5), "fireworks");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->page(), page);
+    EXPECT_EQ(b->page(), page);
+    EXPECT_FALSE(page->needsStorage());
+    EXPECT_EQ(a->pageUv(), placeOfA);
+    EXPECT_EQ(atlas.growths(), 0);
+
+    // A group no longer kept lets its page go with its last picture.
+    atlas.keepPages({});
+    page->gpu = {};
+    a.reset(), b.reset();
+    EXPECT_EQ(atlas.pageCount(), 0);
+}

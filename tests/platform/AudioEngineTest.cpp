@@ -4,6 +4,7 @@
 #include "engine/platform/DeferredAudioEngine.h"
 #include "engine/platform/FakeAudioEngine.h"
 #include "engine/platform/sdl/SdlAudioEngine.h"
+#include "engine/platform/sdl/SoundDecoder.h"
 
 #include <SDL2/SDL.h>
 #include <map>
@@ -197,8 +198,8 @@ TEST_F(SdlAudioEngineTest, StopPauseAndUncacheDoNotComplete) {
     EXPECT_EQ(audio->play(dir.file("missing.wav")), kInvalidAudioId);
 }
 
-// A file as large as a music track streams; one played while it streams is decoded as a chunk. Both
-// must complete once at their end, and a stopped or released stream never completes.
+// A file as large as a music track streams, each playback from disk on its own. Both must complete
+// once at their end, and a stopped or released stream never completes.
 TEST_F(SdlAudioEngineTest, ALongFileStreamsAndEndsStopsAndReleasesAsAChunkDoes) {
     std::string track = dir.file("track.wav");
     ASSERT_TRUE(files().writeFileAtomic(track, wav(0.7, 192000))); // 263 KB that play in 0.7 s
@@ -234,7 +235,7 @@ TEST_F(SdlAudioEngineTest, ALongFileStreamsAndEndsStopsAndReleasesAsAChunkDoes) 
 }
 
 TEST_F(SdlAudioEngineTest, DecodesTheGamesMp3FilesAndReloadsThemAfterRelease) {
-    std::string mp3 = std::string(SLIDETOWN_RES_ROOT) + "/res/sounds/button.mp3";
+    std::string sounds = std::string(SLIDETOWN_RES_ROOT) + "/res/sounds/", mp3 = sounds + "button.mp3";
     if (!files().fileExists(mp3)) GTEST_SKIP() << "generated sounds not built";
     int id = audio->play(mp3);
     ASSERT_NE(id, kInvalidAudioId);
@@ -243,6 +244,52 @@ TEST_F(SdlAudioEngineTest, DecodesTheGamesMp3FilesAndReloadsThemAfterRelease) {
     EXPECT_TRUE(pumpUntil([&] { return done; }));
     audio->uncache(mp3);
     EXPECT_NE(audio->play(mp3), kInvalidAudioId);
+
+    // A track decoded as it streams, in blocks of any size, gives the samples of a decoding in one go.
+    std::string reason, track = sounds + "music_track_01.mp3";
+    auto whole = decodeSound(track, reason);
+    ASSERT_TRUE(whole) << reason;
+    EXPECT_EQ(whole->rate, 44100);
+    EXPECT_EQ(whole->channels, 1);
+    EXPECT_GT(whole->frames(), 60u * 44100);
+    EXPECT_LT(whole->frames(), 120u * 44100);
+    auto stream = openSoundStream(track, reason);
+    ASSERT_TRUE(stream) << reason;
+    std::vector<int16_t> streamed, block(777);
+    for (size_t n; (n = stream->read(block.data(), block.size())) > 0;)
+        streamed.insert(streamed.end(), block.begin(), block.begin() + static_cast<long>(n));
+    EXPECT_TRUE(streamed == whole->samples) << streamed.size() << " against " << whole->samples.size();
+}
+
+// Whatever is wrong with a file, playing it fails with one line, tried once, and sound goes on.
+TEST_F(SdlAudioEngineTest, ABadFileIsLoggedOnceAndPlaysNothing) {
+    std::string riff = wav(0.1);
+    std::string eightBit = riff;
+    eightBit[34] = 8; // bits per sample
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"empty.mp3", ""},
+        {"text.mp3", "not really audio"},
+        {"noise.mp3", std::string(300 * 1024, '\x5a')}, // long enough to stream
+        {"cut.wav", riff.substr(0, 30)},
+        {"eight-bit.wav", eightBit},
+        {"no-samples.wav", riff.substr(0, 36)},
+    };
+    for (const auto& [name, bytes] : bad) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(files().writeFileAtomic(dir.file(name), bytes));
+        test::LogCatcher log;
+        EXPECT_EQ(audio->play(dir.file(name)), kInvalidAudioId);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.contains("Sound could not be decoded"));
+        EXPECT_TRUE(log.contains(dir.file(name)));
+    }
+    test::LogCatcher log;
+    EXPECT_EQ(audio->play(dir.file("text.mp3")), kInvalidAudioId);
+    EXPECT_TRUE(log.lines.empty()) << "a short file is tried once";
+    int id = audio->play(dir.file("short.wav"));
+    bool done = false;
+    audio->setFinishCallback(id, [&](int, const std::string&) { done = true; });
+    EXPECT_TRUE(pumpUntil([&] { return done; }));
 }
 
 TEST(DeferredAudioEngineTest, WhatIsPlayedBeforeTheDeviceOpensStartsOnItWithItsOwnCompletion) {

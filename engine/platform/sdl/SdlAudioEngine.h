@@ -1,26 +1,22 @@
-// The desktop audio engine on SDL2_mixer: files are decoded once into chunks (MP3, OGG, WAV) and
-// played on mixer channels; a long file (music) streams from disk instead, one at a time. The mixer reports
-// finished channels on its audio thread; we only queue the channel there and match it to a playback on the
-// frame thread.
+// The desktop audio engine: our own mixer (SoundMixer) on SDL's audio device. Short files (the effects)
+// are decoded once and kept; a long one (music) streams from disk as it plays, decoded a block at a
+// time. The device's thread mixes and queues the playbacks that reached their end; the frame thread
+// takes them from there.
 #pragma once
 
 #include "engine/platform/AudioEngine.h"
+#include "engine/platform/SoundMixer.h"
 
-#include <deque>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
-
-struct Mix_Chunk;
-typedef struct _Mix_Music Mix_Music;
 
 namespace eng {
 
 class SdlAudioEngine : public AudioEngine {
 public:
-    // Opens the sound device; null (logged) when there is none.
+    // Opens the sound device; null (logged) when there is none, or no decoder for the game's files.
     static std::unique_ptr<SdlAudioEngine> open();
     ~SdlAudioEngine() override;
 
@@ -34,26 +30,15 @@ protected:
     void collectFinished() override;
 
 private:
-    SdlAudioEngine() = default;
-    static void onChannelDone(int channel);
-    static void onStreamDone();
-    Mix_Chunk* chunkFor(const std::string& path);
-    // Starts `path` as the stream; kInvalidAudioId when it is short or the mixer cannot.
-    int stream(const std::string& path, float volume);
-    bool isStreaming(int id);
-    // The channel that plays `id` right now, or -1.
-    int channelOf(int id);
+    explicit SdlAudioEngine(int rate) : _mixer(rate) {}
+    static void onDevice(void* mixer, uint8_t* out, int bytes);
+    // The decoded clip of a short file; null for a long one (it streams) or one that cannot be decoded.
+    std::shared_ptr<const SoundClip> clipFor(const std::string& path, const std::string& full, bool& streams);
 
-    std::unordered_map<std::string, Mix_Chunk*> _chunks;
-    // Every start on a channel ends with exactly one "done" from the mixer (end, halt or
-    // replacement), in order; so each channel keeps the ids it started, oldest first.
-    std::vector<std::deque<int>> _started;
-    std::unordered_map<int, int> _channelById;
-    std::unordered_map<std::string, Mix_Music*> _streams;
-    // The ids started on the stream that have not had their "done" yet (the one playing last).
-    std::deque<int> _streamStarted;
-    std::mutex _doneMutex;
-    std::vector<int> _doneChannels;
+    SoundMixer _mixer;
+    uint32_t _device = 0;
+    // Decoded files, and null for files that failed to decode, so that each is tried and logged once.
+    std::unordered_map<std::string, std::shared_ptr<const SoundClip>> _clips;
 };
 
 } // namespace eng

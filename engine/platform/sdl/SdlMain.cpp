@@ -235,8 +235,8 @@ bool Runner::setUp() {
         p.setAudio(std::make_unique<NullAudioEngine>());
     } else {
         p.setHost(std::make_unique<SdlHost>());
-        // The sound device opens on a thread of its own once the first frame is on screen: loading
-        // the mixer and its codecs meanwhile would slow the GL driver's loading and the first draw.
+        // The sound device opens on a thread of its own once the first frame is on screen: opening
+        // it and loading the decoder meanwhile would slow the GL driver's loading and the first draw.
         // What the game plays before starts then.
         p.setAudio(std::make_unique<DeferredAudioEngine>([shown = _firstFrameShown.get_future().share()] {
             shown.wait();

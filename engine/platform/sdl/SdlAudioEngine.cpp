@@ -22,12 +22,6 @@ std::unique_ptr<SdlAudioEngine> SdlAudioEngine::open() {
         log(LogLevel::Warning, "No sound: %s", SDL_GetError());
         return nullptr;
     }
-    // The game's sounds are MP3: without their decoder there is nothing to play.
-    if (std::string reason; !loadSoundDecoders(reason)) {
-        log(LogLevel::Warning, "No sound: no MP3 decoder (%s)", reason.c_str());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
-    }
     std::unique_ptr<SdlAudioEngine> e(new SdlAudioEngine(kRate));
     SDL_AudioSpec want{};
     want.freq = kRate;
@@ -40,6 +34,12 @@ std::unique_ptr<SdlAudioEngine> SdlAudioEngine::open() {
     e->_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (e->_device == 0) {
         log(LogLevel::Warning, "No sound device: %s", SDL_GetError());
+        return nullptr;
+    }
+    // The decoder loads only once there is a device to play on. The game's sounds are MP3: without
+    // it there is nothing to play.
+    if (std::string reason; !loadSoundDecoders(reason)) {
+        log(LogLevel::Warning, "No sound: no MP3 decoder (%s)", reason.c_str());
         return nullptr;
     }
     SDL_PauseAudioDevice(e->_device, 0);

@@ -87,14 +87,18 @@ void PictureLoader::arrive(Texture& texture, std::string data) {
 void PictureLoader::run() {
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+        _wake.wait(lock, [this] {
+            return _stopping || (!_queue.empty() && (_decoderLimit < 0 || _decoding < _decoderLimit));
+        });
         if (_stopping) return;
         std::shared_ptr<PictureJob> job = std::move(_queue.front());
         _queue.pop_front();
         job->state = PictureJob::State::Decoding;
+        ++_decoding;
         lock.unlock();
         decode(*job);
         lock.lock();
+        --_decoding;
         job->state = PictureJob::State::Done;
         _done.notify_all();
         if (_queue.empty() && _idleHook) {
@@ -104,6 +108,14 @@ void PictureLoader::run() {
             lock.lock();
         }
     }
+}
+
+void PictureLoader::limitDecoders(int count) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _decoderLimit = count;
+    }
+    _wake.notify_all();
 }
 
 void PictureLoader::setIdleHook(std::function<void()> hook) {

@@ -89,6 +89,10 @@ public:
     // Worker threads: 0 decodes in update() instead (a few pictures a frame). Waits for the work under
     // way; queued work carries on with the new number.
     void setThreads(int count);
+    // At most `count` worker threads decode at once (negative: all of them); the others wait, and what
+    // they would have taken stays queued. A picture drawn meanwhile is decoded on the frame thread, as
+    // ever. Lowering it stops no decoding under way.
+    void limitDecoders(int count);
     // Run on the worker thread that took the last queued picture, once it is decoded.
     void setIdleHook(std::function<void()> hook);
 
@@ -103,6 +107,7 @@ private:
     std::deque<std::shared_ptr<PictureJob>> _queue; // waiting for a worker
     std::vector<std::thread> _threads;
     bool _stopping = false;
+    int _decoderLimit = -1, _decoding = 0;
     std::function<void()> _idleHook;
     // Every texture with a job, in loading order, until its picture is taken in.
     std::deque<std::weak_ptr<Texture>> _loading;

@@ -273,6 +273,9 @@ bool Runner::setUp() {
 }
 
 bool Runner::openWindow() {
+    // From here to the first swap the frame thread and the driver's threads are what the player waits
+    // for: no decoder beside them (the background is decoded or under way, see run()).
+    if (!_opt.headless) pictureLoader().limitDecoders(0);
     if (!_window.open(_windowConfig) || !_renderer->init()) return false;
     if (!stage().viewTitle().empty()) _window.setTitle(stage().viewTitle());
     syncFrameSize();
@@ -296,8 +299,11 @@ void Runner::syncFrameSize() {
 }
 
 void Runner::tearDown() {
-    // Without a first frame the sound device's thread still ends.
-    if (!_shown) _firstFrameShown.set_value();
+    // Without a first frame the sound device's thread still ends, and the decoders go on.
+    if (!_shown) {
+        _firstFrameShown.set_value();
+        pictureLoader().limitDecoders(-1);
+    }
     _shown = true;
     // A gallery picture still being encoded is finished and recorded before anything goes.
     platform().worker().finish();
@@ -371,6 +377,7 @@ void Runner::draw() {
     if (!_shown) {
         log(LogLevel::Debug, "First frame on screen");
         _firstFrameShown.set_value();
+        pictureLoader().limitDecoders(-1);
     }
     _shown = true;
     _renderer->uploadAhead();
@@ -439,6 +446,10 @@ int Runner::run(std::vector<ScriptEvent> script) {
         hooks.flush = [] { platform().worker().finish(); };
         _player = std::make_unique<ScriptPlayer>(std::move(script), std::move(hooks));
     }
+    // The GL driver is still loading on its thread: one decoder beside it takes the first picture the
+    // launch queues (the background, all the first frame draws), the menu's others wait for the first
+    // swap. Two decoders and the launch beside the driver's loading made it, and the first frame, later.
+    if (!_opt.headless) pictureLoader().limitDecoders(1);
     if (!stage().launch()) log(LogLevel::Warning, "The application reported a failed launch");
     _launchFrame = stage().frameSize();
     if (!openWindow()) {

@@ -89,7 +89,6 @@ struct SoundMixer::Voice {
 SoundMixer::SoundMixer(int rate, size_t voices) : _rate(rate), _sum(kPassFrames * 2) {
     for (size_t i = 0; i < std::max<size_t>(voices, 1); ++i)
         _voices.push_back(std::make_unique<Voice>());
-    _finished.reserve(_voices.size());
 }
 
 SoundMixer::~SoundMixer() = default;
@@ -101,7 +100,6 @@ SoundMixer::Voice* SoundMixer::freeVoice() {
     size_t n = _voices.size();
     for (size_t i = 0; i < n; ++i)
         _voices.push_back(std::make_unique<Voice>());
-    _finished.reserve(_voices.size());
     return _voices[n].get();
 }
 
@@ -156,6 +154,7 @@ void SoundMixer::mix(int16_t* out, size_t frames) {
         for (auto& v : _voices) {
             if (v->id == kNoVoice || v->paused) continue;
             if (!v->addTo(_sum.data(), n)) {
+                std::lock_guard<std::mutex> done(_finishedMutex);
                 _finished.push_back(v->id);
                 v->clear();
             }
@@ -169,10 +168,9 @@ void SoundMixer::mix(int16_t* out, size_t frames) {
 
 std::vector<int> SoundMixer::takeFinished() {
     std::vector<int> done;
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_finishedMutex);
     if (_finished.empty()) return done;
     done.swap(_finished);
-    _finished.reserve(_voices.size());
     return done;
 }
 

@@ -61,6 +61,9 @@ private:
     mutable std::mutex _mutex;
     std::vector<std::unique_ptr<Voice>> _voices;
     std::vector<float> _sum;
+    // A lock of its own, taken inside _mutex: the frame thread asks every frame and must not wait
+    // for a pass that decodes a stream's next block.
+    std::mutex _finishedMutex;
     std::vector<int> _finished;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,16 @@ private:
 std::vector<int16_t> mixed(SoundMixer& m, size_t frames) {
     std::vector<int16_t> out(frames * 2, 12345); // not silence: every sample must be written
     m.mix(out.data(), frames);
+    return out;
+}
+
+// Mixes buffers of these sizes one after the other, as the device asks for them, and returns them joined.
+std::vector<int16_t> mixed(SoundMixer& m, std::initializer_list<size_t> buffers) {
+    std::vector<int16_t> out;
+    for (size_t frames : buffers) {
+        auto next = mixed(m, frames);
+        out.insert(out.end(), next.begin(), next.end());
+    }
     return out;
 }
 
@@ -95,8 +106,7 @@ TEST(SoundMixerTest, MixesVoicesIntoClippedStereo) {
         {"a sound ending mid-buffer leaves silence after it and is finished once",
          [](SoundMixer& m) {
              m.play(7, clip({100, 200, 300}), 1.0f);
-             auto out = mixed(m, 5);
-             return out + mixed(m, 1);
+             return mixed(m, {5, 1});
          },
          {100, 100, 200, 200, 300, 300, 0, 0, 0, 0, 0, 0},
          {7}},
@@ -125,8 +135,7 @@ TEST(SoundMixerTest, MixesVoicesIntoClippedStereo) {
         {"a stream read in blocks of any size plays every sample to its end",
          [](SoundMixer& m) {
              m.play(4, std::make_unique<FakeStream>(std::vector<int16_t>{1, 2, 3, 4, 5}, 2), 1.0f);
-             auto out = mixed(m, 3);
-             return out + mixed(m, 3);
+             return mixed(m, {3, 3});
          },
          {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 0, 0},
          {4}},

@@ -119,6 +119,12 @@ eng::TextureCache::LabelRoom AppDelegate::atlasLabelRoom() {
     return {{"popup", {{228, 25}, {228, 21}, {188, 25}}}};
 }
 
+std::vector<std::string> AppDelegate::keptAtlasGroups() {
+    // Every game shows these again. The menu's title is not shown in play, where its page would only add
+    // to the memory.
+    return {"board", "city", "fireworks", "popup"};
+}
+
 bool AppDelegate::onLaunch() {
     auto& stage = eng::stage();
     StringManager::getInstance()->initManager();
@@ -140,9 +146,7 @@ bool AppDelegate::onLaunch() {
     eng::textureCache().setAtlasGroups(atlasGroups());
     eng::textureCache().planPages("atlas.txt", atlasPlans(eng::platform().device().isKorean()),
                                   atlasLabelRoom());
-    // Every game shows these groups again: their pages keep their storage between games. The menu's
-    // title is not shown in play, where its page would only add to the memory.
-    eng::textureAtlas().keepPages({"board", "city", "fireworks", "popup"});
+    eng::textureAtlas().keepPages(keptAtlasGroups());
 
     AudioManager::getInstance()->initManager();
     CityManager::getInstance()->initManager();

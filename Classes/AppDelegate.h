@@ -29,4 +29,6 @@ public:
     static eng::TextureCache::PagePlans atlasPlans(bool korean);
     // The labels each group's page keeps room for (see TextureCache::planPages).
     static eng::TextureCache::LabelRoom atlasLabelRoom();
+    // The groups whose page keeps its storage between games (see TextureAtlas::keepPages).
+    static std::vector<std::string> keptAtlasGroups();
 };

@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
     eng::files().setSearchPaths({set.folder});
     eng::textureCache().setAtlasGroups(AppDelegate::atlasGroups());
     eng::textureCache().planPages("atlas.txt", AppDelegate::atlasPlans(false), AppDelegate::atlasLabelRoom());
+    eng::textureAtlas().keepPages(AppDelegate::keptAtlasGroups());
     double managersMs = msSince(t);
     t = Clock::now();
     AudioManager::getInstance()->initManager();

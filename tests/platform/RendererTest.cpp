@@ -614,6 +614,84 @@ TEST_F(RendererTest, PiecesNoPictureOfTheFrameNeedsGoUpAheadInBandsWithinTheBudg
     EXPECT_TRUE(pixelNear(*img, 50, 50, yellow, 0));
 }
 
+// Storage made elsewhere: here in the test's own context, when the test lets what was asked for come.
+struct StorageMadeLater : TextureStorage {
+    std::vector<std::pair<int, int>> asked, forgotten;
+    std::vector<std::pair<std::pair<int, int>, uint32_t>> made;
+    bool busy = false;
+
+    uint32_t take(int width, int height, bool ask) override {
+        for (auto it = made.begin(); it != made.end(); ++it)
+            if (it->first == std::pair{width, height}) {
+                const uint32_t id = it->second;
+                made.erase(it);
+                return id;
+            }
+        if (ask && std::find(asked.begin(), asked.end(), std::pair{width, height}) == asked.end())
+            asked.emplace_back(width, height);
+        return 0;
+    }
+    void forget(int width, int height) override {
+        forgotten.emplace_back(width, height);
+        std::erase(asked, std::pair{width, height});
+    }
+    bool making() override { return busy; }
+    void makeWhatWasAsked() {
+        for (auto [w, h] : asked) {
+            GLuint id = 0;
+            glGenTextures(1, &id);
+            glBindTexture(GL_TEXTURE_2D, id);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            made.push_back({{w, h}, id});
+        }
+        asked.clear();
+    }
+};
+
+TEST_F(RendererTest, ANewPagesStorageMadeElsewhereIsWaitedForAheadAndMadeByAFrameThatCannotWait) {
+    StorageMadeLater storage;
+    gl().setTextureStorage(&storage);
+    auto ahead = [&] {
+        gl().beginFrame(0, 0, 16, 16, {0, 0, 0, 255});
+        gl().uploadAhead();
+        return gl().stats().uploadedPixels;
+    };
+    ahead(); // what earlier tests left
+    auto red = textureAtlas().pack("red", solid("red", {255, 0, 0, 255}, 300, 300)->image(), "made later");
+    ASSERT_TRUE(red);
+    Texture* page = red->page();
+    const std::pair size{page->pixelWidth(), page->pixelHeight()};
+    ahead();
+    EXPECT_EQ(page->gpu.id, 0u) << "the uploads ahead wait for the page's storage";
+    EXPECT_NE(std::find(storage.asked.begin(), storage.asked.end(), size), storage.asked.end());
+
+    storage.makeWhatWasAsked();
+    storage.busy = true;
+    EXPECT_EQ(ahead(), 0) << "nothing is sent while storage is being made";
+    storage.busy = false;
+    const uint32_t madeElsewhere = storage.made.back().second;
+    EXPECT_GT(ahead(), 0);
+    EXPECT_EQ(page->gpu.id, madeElsewhere);
+    EXPECT_TRUE(red->isOnGpu());
+    auto img = gl().renderToImage(inARow({red}, 100), {0, 0, 100, 100}, 1);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 50, 50, {255, 0, 0, 255}, 0));
+
+    // Drawn before its page's storage came: the frame makes it, and what was asked for is forgotten.
+    auto blue =
+        textureAtlas().pack("blue", solid("blue", {0, 0, 255, 255}, 300, 300)->image(), "drawn first");
+    ahead();
+    img = gl().renderToImage(inARow({blue}, 100), {0, 0, 100, 100}, 1);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixelNear(*img, 50, 50, {0, 0, 255, 255}, 0));
+    EXPECT_NE(blue->page()->gpu.id, 0u);
+    EXPECT_EQ(storage.forgotten,
+              (std::vector{std::pair{blue->page()->pixelWidth(), blue->page()->pixelHeight()}}));
+    gl().setTextureStorage(nullptr);
+    for (auto& [made, id] : storage.made)
+        glDeleteTextures(1, &id);
+}
+
 TEST_F(RendererTest, AMostlyEmptyPageMovesWhatItHoldsIntoASmallerOneOnTheGpu) {
     std::vector<std::shared_ptr<Texture>> shown;
     for (int i = 0; i < 6; ++i)

@@ -30,6 +30,9 @@ constexpr const char* kRankDirectory = "rank";
 constexpr float kMaxSnapshotSide = 2048;
 // Rows of a snapshot encoded per step of its job.
 constexpr int kRowsPerStep = 16;
+// Rows of a snapshot read back per frame: whole steps, so that the file is the one the whole
+// picture gives.
+constexpr int kRowsPerBand = 8 * kRowsPerStep;
 // Larger snapshot files are not read for their game record.
 constexpr size_t kMaxSnapshotBytes = 16u << 20;
 
@@ -129,15 +132,26 @@ void ScreenShotManager::updateRecord(int score, eng::Node* node, int game, const
     auto ranking = std::make_shared<const Ranking>(planRanking(std::move(records)));
     // Empty while the picture could not be written: then nothing was moved.
     auto outcome = std::make_shared<std::optional<RankingOutcome>>();
-    // Encoded a band of rows per step, so that a frame without a thread for it only does a part.
+    // Read back a band a frame, each band encoded before the next is read, so that the picture is
+    // never held whole beside its target; encoded a few rows per step, so that a frame without a
+    // thread for it only does a part.
     auto png = std::make_shared<std::optional<eng::PngEncoder>>();
     eng::platform().worker().postNextFrame(
-        [capture = std::move(capture), png] {
-            if (auto picture = capture()) png->emplace(std::move(picture->image), picture->raw);
+        [capture = std::move(capture), png, given = 0]() mutable {
+            auto band = capture.read(kRowsPerBand);
+            if (band && !*png) png->emplace(capture.width, capture.height, band->raw);
+            const int rows = band ? band->image.height : 0;
+            if (!band || !(*png)->append(std::move(band->image))) {
+                png->reset(); // nothing is written
+                return true;
+            }
+            given += rows;
+            return given >= capture.height;
         },
         [this, png, path = fullPath(name), texts = std::move(texts), ranking, outcome,
          written = false]() mutable {
             if (!*png) return true;
+            if ((*png)->hungry()) return true; // the next band, read in a later frame
             if (!(*png)->step(kRowsPerStep)) return false;
             // The picture's file, then in a step of its own the re-ranking.
             if (!written) {

@@ -328,20 +328,25 @@ int paeth(int a, int b, int c) {
 
 } // namespace
 
-PngEncoder::PngEncoder(Image image, bool glReadBack) : _image(std::move(image)), _gl(glReadBack) {
-    if (_image.empty()) {
+PngEncoder::PngEncoder(Image image, bool glReadBack) : PngEncoder(image.width, image.height, glReadBack) {
+    if (!_done) append(std::move(image));
+}
+
+PngEncoder::PngEncoder(int width, int height, bool glReadBack)
+    : _gl(glReadBack), _width(width), _height(height) {
+    if (width < 1 || height < 1) {
         _done = true;
         return;
     }
-    const size_t stride = static_cast<size_t>(_image.width) * 4;
+    const size_t stride = static_cast<size_t>(width) * 4;
     _current.resize(stride);
     _last.assign(stride, 0);
     _head.assign(size_t{1} << kHashBits, -1);
     _prev.assign(kWindow, -1);
     _out.assign(kPngSignature, kPngSignatureSize);
     std::string header;
-    appendBigEndian(header, static_cast<uint32_t>(_image.width));
-    appendBigEndian(header, static_cast<uint32_t>(_image.height));
+    appendBigEndian(header, static_cast<uint32_t>(width));
+    appendBigEndian(header, static_cast<uint32_t>(height));
     header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, deflate, adaptive filters, no interlace
     appendChunk(_out, "IHDR", header);
     _pending = "\x78\x01"; // zlib: deflate with a 32 KB window
@@ -349,12 +354,23 @@ PngEncoder::PngEncoder(Image image, bool glReadBack) : _image(std::move(image)),
     putBits(1, 2);         // ...of fixed codes
 }
 
+bool PngEncoder::append(Image band) {
+    if (!hungry() || band.empty() || band.width != _width || band.height > _height - _row ||
+        band.pixels.size() != static_cast<size_t>(band.width) * band.height * 4)
+        return false;
+    _first = _row;
+    _image = std::move(band);
+    return true;
+}
+
 bool PngEncoder::step(int rows) {
     if (_done) return true;
-    const int end = std::min(_image.height, _row + std::max(1, rows));
+    // Nothing new to encode: the chunks stay as a whole picture would have given them.
+    if (hungry()) return false;
+    const int end = std::min(_first + _image.height, _row + std::max(1, rows));
     for (; _row < end; ++_row)
         filterRow(_row);
-    const bool last = _row == _image.height;
+    const bool last = _row == _height;
     // Until the last row, stop short of the end so that every match can be as long as it may be.
     const size_t filtered = _base + _data.size();
     compress(last ? filtered : filtered - std::min(filtered, size_t{kMaxMatch}));
@@ -375,12 +391,13 @@ bool PngEncoder::step(int rows) {
 }
 
 void PngEncoder::filterRow(int y) {
-    const int w = _image.width;
+    const int w = _width;
     const size_t stride = static_cast<size_t>(w) * 4;
+    const int at = y - _first;
     if (_gl)
-        straightRow(&_image.pixels[static_cast<size_t>(_image.height - 1 - y) * stride], _current.data(), w);
+        straightRow(&_image.pixels[static_cast<size_t>(_image.height - 1 - at) * stride], _current.data(), w);
     else
-        std::copy_n(_image.at(0, y), stride, _current.data());
+        std::copy_n(_image.at(0, at), stride, _current.data());
     const uint8_t* x = _current.data();
     const uint8_t* up = _last.data();
     auto filtered = [&](int type, size_t i) -> uint8_t {

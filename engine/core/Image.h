@@ -71,9 +71,17 @@ public:
     // With `glReadBack`, the pixels are as GL reads them back (see finishReadBack) and are turned
     // into the picture row by row as they are encoded.
     explicit PngEncoder(Image image, bool glReadBack = false);
-    // Encodes up to `rows` more rows; true once the file is complete.
+    // A picture of width × height that comes in bands of rows, top band first (append), so that it
+    // never has to be held whole.
+    PngEncoder(int width, int height, bool glReadBack = false);
+    // The next rows of the picture (the band's rows bottom up with `glReadBack`), once the rows
+    // given before are encoded (hungry); false, and nothing taken, for a band that does not fit.
+    bool append(Image band);
+    // Encodes up to `rows` more rows of those given; true once the file is complete.
     bool step(int rows);
     bool done() const { return _done; }
+    // Every row given so far is encoded and the picture has more.
+    bool hungry() const { return !_done && _row == _first + _image.height; }
     // The file, once done.
     std::string take() { return std::move(_out); }
 
@@ -86,8 +94,10 @@ private:
     void putMatch(int length, int distance);
     void flushChunk();
 
-    Image _image;
+    Image _image; // the picture's rows from _first on
     bool _gl;
+    int _width = 0, _height = 0;
+    int _first = 0;
     int _row = 0;
     bool _done = false;
     // Filtered rows (a filter byte, then the row) from stream position _base on: what is not

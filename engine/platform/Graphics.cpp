@@ -3,6 +3,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace eng {
@@ -20,10 +21,22 @@ std::optional<Graphics::ReadBack> Graphics::readBackNode(Node& node, float scale
 
 Graphics::Capture Graphics::captureNode(Node& node, float scale) {
     auto picture = readBackNode(node, scale);
-    if (!picture) return nullptr;
-    return [picture = std::make_shared<ReadBack>(std::move(*picture))]() -> std::optional<ReadBack> {
-        return std::move(*picture);
-    };
+    if (!picture || picture->image.empty()) return {};
+    const int w = picture->image.width, h = picture->image.height;
+    auto whole = std::make_shared<ReadBack>(std::move(*picture));
+    return {w, h, [whole, given = 0](int rows) mutable -> std::optional<ReadBack> {
+                const Image& img = whole->image;
+                const int n = std::min(rows, img.height - given);
+                if (n < 1) return std::nullopt;
+                // Raw rows are bottom up: the picture's top band is at the end.
+                const int from = whole->raw ? img.height - given - n : given;
+                const size_t stride = static_cast<size_t>(img.width) * 4;
+                Image band = Image::blank(img.width, n);
+                std::copy_n(img.pixels.begin() + static_cast<std::ptrdiff_t>(from * stride), n * stride,
+                            band.pixels.begin());
+                given += n;
+                return ReadBack{std::move(band), whole->raw};
+            }};
 }
 
 std::optional<Image> NullGraphics::renderNode(Node&, float) {

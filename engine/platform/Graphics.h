@@ -30,10 +30,16 @@ public:
     };
     // renderNode with the conversion left for later.
     virtual std::optional<ReadBack> readBackNode(Node& node, float scale);
-    // The node drawn now and read back later, so that the GPU draws in between: the function, called
-    // once on the frame thread (a frame later), gives what readBackNode would have. Null when the
-    // drawing failed.
-    using Capture = std::function<std::optional<ReadBack>()>;
+    // The node drawn now and read back later, so that the GPU draws in between, a band of rows at a
+    // time, so that the picture is never held whole beside what it was drawn into: each call of
+    // `read`, on the frame thread (a frame later, and later again), gives the next `rows` rows from
+    // the top as readBackNode would have them (while raw, the band's rows bottom up); nullopt once
+    // nothing is left or the read-back failed. Empty when the drawing failed.
+    struct Capture {
+        int width = 0, height = 0;
+        std::function<std::optional<ReadBack>(int rows)> read;
+        explicit operator bool() const { return static_cast<bool>(read); }
+    };
     virtual Capture captureNode(Node& node, float scale);
     // renderNode and then a PNG file with alpha; true when the file was written.
     bool saveNodeAsPng(Node& node, const std::string& path, float scale = 1.0f);

@@ -18,12 +18,12 @@ void SlicedWorker::post(std::function<void()> work, std::function<void()> done) 
 }
 
 void SlicedWorker::postSteps(std::function<bool()> step, std::function<void()> done) {
-    _jobs.push_back({std::move(step), std::move(done), nullptr});
+    _jobs.push_back({std::move(step), std::move(done), nullptr, false});
 }
 
-void SlicedWorker::postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+void SlicedWorker::postNextFrame(std::function<bool()> prepare, std::function<bool()> step,
                                  std::function<void()> done) {
-    _jobs.push_back({std::move(step), std::move(done), std::move(prepare)});
+    _jobs.push_back({std::move(step), std::move(done), std::move(prepare), false});
 }
 
 void SlicedWorker::dispatchCompletions() {
@@ -42,11 +42,17 @@ void SlicedWorker::run(bool all) {
     bool stepped = false;
     while (!_jobs.empty() && (all || !stepped || _clock() - start < _budgetMs)) {
         stepped = true;
-        if (auto prepare = std::move(_jobs.front().prepare)) {
-            _jobs.front().prepare = nullptr;
-            prepare();
+        Job& job = _jobs.front();
+        if (job.prepare && !job.prepared) {
+            job.prepared = true;
+            if (job.prepare()) job.prepare = nullptr;
         }
-        if (!_jobs.front().step()) continue;
+        if (!job.step()) continue;
+        // More to prepare: its next part, then the steps go on.
+        if (job.prepare) {
+            job.prepared = false;
+            continue;
+        }
         std::function<void()> done = std::move(_jobs.front().done);
         _jobs.pop_front();
         if (done) done();

@@ -18,7 +18,7 @@ public:
 
     void post(std::function<void()> work, std::function<void()> done) override;
     void postSteps(std::function<bool()> step, std::function<void()> done) override;
-    void postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+    void postNextFrame(std::function<bool()> prepare, std::function<bool()> step,
                        std::function<void()> done) override;
     void dispatchCompletions() override;
     void finish() override;
@@ -27,7 +27,8 @@ private:
     struct Job {
         std::function<bool()> step;
         std::function<void()> done;
-        std::function<void()> prepare; // runs before its first step
+        std::function<bool()> prepare; // runs before its first step, and again while it asks to
+        bool prepared = false;         // its steps now go on from what `prepare` gave
     };
     // Runs steps until the queue is empty or, unless `all`, the budget is spent.
     void run(bool all);

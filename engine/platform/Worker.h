@@ -28,11 +28,15 @@ public:
     }
     // A job that begins on the frame thread in a later frame: `prepare` runs there, at the start of a
     // dispatchCompletions once a frame has been drawn since it was posted (a read-back of what the GPU
-    // drew meanwhile), then the steps as postSteps runs them. Jobs posted after it wait for it, as
-    // always. The default runs all at once.
-    virtual void postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+    // drew meanwhile), then the steps as postSteps runs them. Until `prepare` returns true it runs
+    // again, in a later frame once the steps have returned true, and the steps go on after it (a
+    // picture read back a band of rows at a time, each band encoded before the next is read). Jobs
+    // posted after it wait for it, as always. The default runs all at once.
+    virtual void postNextFrame(std::function<bool()> prepare, std::function<bool()> step,
                                std::function<void()> done) {
-        prepare();
+        while (!prepare())
+            while (!step()) {
+            }
         postSteps(std::move(step), std::move(done));
     }
     // Runs `done` of the jobs whose work has finished; the frame loop calls it once a frame.

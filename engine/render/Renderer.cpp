@@ -488,16 +488,25 @@ std::optional<Renderer::Offscreen> Renderer::drawOffscreen(const DrawList& list,
 }
 
 Image Renderer::readOffscreen(const Offscreen& target, bool raw) {
+    Image img = readOffscreenRows(target, 0, target.height);
+    freeOffscreen(target);
+    return raw ? img : finishReadBack(std::move(img));
+}
+
+Image Renderer::readOffscreenRows(const Offscreen& target, int y, int rows) {
     GLint prevFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    Image img = Image::blank(target.width, target.height);
+    Image img = Image::blank(target.width, rows);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    glReadPixels(0, y, target.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    return img;
+}
+
+void Renderer::freeOffscreen(const Offscreen& target) {
     glDeleteFramebuffers(1, &target.framebuffer);
     glDeleteTextures(1, &target.texture);
-    return raw ? img : finishReadBack(std::move(img));
 }
 
 std::optional<Image> Renderer::renderNode(Node& node, float scale, bool raw) {

@@ -93,6 +93,10 @@ public:
     std::optional<Offscreen> drawOffscreen(const DrawList& list, const Rect& view, float scale,
                                            Color4B clear);
     Image readOffscreen(const Offscreen& target, bool raw);
+    // The target's rows [y, y + rows) counted from the bottom, as GL reads them; freeOffscreen once
+    // done with it.
+    Image readOffscreenRows(const Offscreen& target, int y, int rows);
+    void freeOffscreen(const Offscreen& target);
     // drawOffscreen for renderNode's box of the node.
     std::optional<Offscreen> drawNode(Node& node, float scale);
 

@@ -1,5 +1,7 @@
 #include "engine/core/Image.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace eng;
@@ -106,6 +108,48 @@ TEST(PngEncoder, ReadBackIsTurnedIntoThePictureAsFinishReadBackDoes) {
     auto decoded = decodeImage(encodeInSteps(gl, true, 16), "read back");
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->pixels, finishReadBack(gl).pixels);
+}
+
+// The picture's rows [y, y + n) as GL reads them back alone: that band's rows bottom up.
+Image readBackBand(const Image& gl, int y, int n) {
+    Image band = Image::blank(gl.width, n);
+    const size_t stride = static_cast<size_t>(gl.width) * 4;
+    std::copy_n(gl.pixels.begin() + static_cast<std::ptrdiff_t>((gl.height - y - n) * stride), n * stride,
+                band.pixels.begin());
+    return band;
+}
+
+// Read back a band at a time the picture is never whole, and the file is the one the whole read-back
+// gives: byte for byte when the bands are whole steps, the same picture otherwise.
+TEST(PngEncoder, BandsOfAReadBackGiveTheFileOfTheWholeOne) {
+    const Image gl = asReadBack(cityLike(130, 70, 5));
+    const std::string whole = encodeInSteps(gl, true, 16);
+    for (int bandRows : {16, 32, 64, 1, 45}) {
+        SCOPED_TRACE(bandRows);
+        PngEncoder encoder(gl.width, gl.height, true);
+        EXPECT_FALSE(encoder.step(16)); // nothing given yet
+        EXPECT_FALSE(encoder.append(Image::blank(gl.width + 1, 1)));
+        int given = 0;
+        while (!encoder.done()) {
+            if (encoder.hungry()) {
+                const int n = std::min(bandRows, gl.height - given);
+                ASSERT_TRUE(encoder.append(readBackBand(gl, given, n)));
+                given += n;
+                if (given < gl.height) {
+                    EXPECT_FALSE(encoder.append(readBackBand(gl, given, 1)));
+                }
+            }
+            encoder.step(16);
+        }
+        const std::string file = encoder.take();
+        if (bandRows % 16 == 0) {
+            EXPECT_EQ(file, whole);
+        } else {
+            auto decoded = decodeImage(file, "bands");
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->pixels, finishReadBack(gl).pixels);
+        }
+    }
 }
 
 TEST(PngEncoder, CompressesAboutAsWellAsTheOneShotEncoder) {

@@ -756,8 +756,8 @@ TEST_F(RendererTest, NodeSnapshotCropsToWhatItDrawsAndRoundTripsThroughPngWithAl
     EXPECT_FALSE(files().fileExists(dir.file("empty.png")));
 }
 
-// Drawn in one frame, read back in a later one: the picture is the node as it was when drawn, the
-// same as a read-back at once, whatever is drawn in between.
+// Drawn in one frame, read back in later ones a band at a time: the picture is the node as it was
+// when drawn, the same as a read-back at once, whatever is drawn in between.
 TEST_F(RendererTest, ACaptureReadBackLaterShowsTheNodeAsItWasDrawn) {
     Node root;
     auto* city = root.addChild(Node::create());
@@ -769,13 +769,28 @@ TEST_F(RendererTest, ACaptureReadBackLaterShowsTheNodeAsItWasDrawn) {
     RendererGraphics graphics(gl());
     auto capture = graphics.captureNode(*city, 2);
     ASSERT_TRUE(capture);
-    // The next frame: the node has changed and the screen is drawn over.
-    half->setColor({255, 0, 0});
-    ASSERT_TRUE(render(root, {0, 0, 64, 64}, 1, {9, 9, 9, 255}));
-    auto later = capture();
-    ASSERT_TRUE(later);
-    ASSERT_TRUE(later->raw);
-    EXPECT_EQ(finishReadBack(std::move(later->image)).pixels, now.pixels);
+    ASSERT_EQ(capture.width, now.width);
+    ASSERT_EQ(capture.height, now.height);
+    // Bands from the top, each bottom up as GL reads it, put back in GL's order; the screen drawn over
+    // and the node changed between two bands.
+    Image gl = Image::blank(capture.width, capture.height);
+    const size_t stride = static_cast<size_t>(gl.width) * 4;
+    int given = 0;
+    for (int band = 0;; ++band) {
+        half->setColor({255, 0, static_cast<uint8_t>(band)});
+        ASSERT_TRUE(render(root, {0, 0, 64, 64}, 1, {9, 9, 9, 255}));
+        auto rows = capture.read(15);
+        if (!rows) break;
+        ASSERT_TRUE(rows->raw);
+        const int n = rows->image.height;
+        ASSERT_LE(given + n, gl.height);
+        std::copy(rows->image.pixels.begin(), rows->image.pixels.end(),
+                  gl.pixels.begin() + static_cast<std::ptrdiff_t>((gl.height - given - n) * stride));
+        given += n;
+    }
+    EXPECT_EQ(given, now.height);
+    EXPECT_EQ(finishReadBack(std::move(gl)).pixels, now.pixels);
+    EXPECT_FALSE(capture.read(15));
 }
 
 TEST_F(RendererTest, OversizedTargetsFailInsteadOfCrashing) {

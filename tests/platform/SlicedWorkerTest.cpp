@@ -49,11 +49,38 @@ TEST(SlicedWorkerTest, ALongJobTakesItsBudgetOfEachFrameAndWhatWaitsBehindItKeep
 TEST(SlicedWorkerTest, AJobForTheNextFrameBeginsThereAndHoldsUpWhatFollows) {
     Steps s;
     SlicedWorker worker(10, [&] { return s.now; });
-    worker.postNextFrame([&] { s.log += 'p'; }, s.job('a', 2), s.done('a'));
+    worker.postNextFrame(
+        [&] {
+            s.log += 'p';
+            return true;
+        },
+        s.job('a', 2), s.done('a'));
     worker.post([&] { s.log += 'b'; }, s.done('b'));
     EXPECT_EQ(s.log, "");
     worker.dispatchCompletions();
     EXPECT_EQ(s.log, "paa[a]b[b]");
+}
+
+// A read-back in bands: each part its steps, then the next part, within the frames' budget.
+TEST(SlicedWorkerTest, AJobPreparedInPartsRunsEachPartsStepsBeforeTheNext) {
+    Steps s;
+    SlicedWorker worker(4.5, [&] { return s.now; });
+    int parts = 0;
+    worker.postNextFrame(
+        [&] {
+            s.log += 'p';
+            return ++parts == 3;
+        },
+        [&, n = 0]() mutable {
+            s.now += 1;
+            s.log += 'a';
+            return ++n % 2 == 0;
+        },
+        s.done('a'));
+    worker.dispatchCompletions();
+    EXPECT_EQ(s.log, "paapaapa"); // the budget spent after five steps
+    worker.dispatchCompletions();
+    EXPECT_EQ(s.log, "paapaapaa[a]");
 }
 
 TEST(SlicedWorkerTest, AFrameRunsAtLeastOneStepAndFinishRunsEverything) {

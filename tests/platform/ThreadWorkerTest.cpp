@@ -58,6 +58,7 @@ TEST(ThreadWorkerTest, AJobForTheNextFrameBeginsOnTheFrameThreadThenAndKeepsItsT
             [&] {
                 EXPECT_EQ(std::this_thread::get_id(), frameThread);
                 note("prepare");
+                return true;
             },
             [&] {
                 if (++steps < 3) return false;
@@ -92,7 +93,14 @@ TEST(ThreadWorkerTest, AJobForTheNextFrameBeginsOnTheFrameThreadThenAndKeepsItsT
 TEST(ThreadWorkerTest, AJobForTheNextFrameWaitsForADrawnFrameWhereverItWasPosted) {
     ThreadWorker worker(false);
     int prepared = 0;
-    auto post = [&] { worker.postNextFrame([&] { ++prepared; }, [] { return true; }, [] {}); };
+    auto post = [&] {
+        worker.postNextFrame(
+            [&] {
+                ++prepared;
+                return true;
+            },
+            [] { return true; }, [] {});
+    };
     post();                       // input of frame 1, before its dispatch
     worker.dispatchCompletions(); // frame 1, then frame 1 is drawn
     EXPECT_EQ(prepared, 0);
@@ -104,6 +112,56 @@ TEST(ThreadWorkerTest, AJobForTheNextFrameWaitsForADrawnFrameWhereverItWasPosted
     post();
     worker.finish();
     EXPECT_EQ(prepared, 3);
+}
+
+// A read-back in bands: a part on the frame thread, its steps on the worker's, then the next part in
+// a later frame; what follows waits for the last steps. A lockstep worker has it all back in one frame.
+TEST(ThreadWorkerTest, AJobPreparedInPartsAlternatesPartsAndStepsAcrossFrames) {
+    for (bool lockstep : {true, false}) {
+        SCOPED_TRACE(lockstep);
+        ThreadWorker worker(lockstep);
+        const auto frameThread = std::this_thread::get_id();
+        std::mutex m;
+        std::string log;
+        auto note = [&](char c) {
+            std::lock_guard lock(m);
+            log += c;
+        };
+        int parts = 0;
+        uint64_t frame = 0, lastPartFrame = 0;
+        bool sameFrame = false;
+        worker.postNextFrame(
+            [&] {
+                EXPECT_EQ(std::this_thread::get_id(), frameThread);
+                sameFrame |= parts > 0 && frame == lastPartFrame;
+                lastPartFrame = frame;
+                note('p');
+                return ++parts == 3;
+            },
+            [&, n = 0]() mutable {
+                EXPECT_NE(std::this_thread::get_id(), frameThread);
+                note('s');
+                return ++n % 2 == 0;
+            },
+            [&] { note('D'); });
+        worker.post([&] { note('w'); }, [&] { note('d'); });
+        worker.dispatchCompletions();
+        if (!lockstep) {
+            EXPECT_EQ(parts, 0); // a frame must be drawn first
+            for (int i = 0; i < 2000 && parts < 3; ++i) {
+                ++frame;
+                worker.dispatchCompletions();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            worker.finish();
+            EXPECT_FALSE(sameFrame) << "two parts in one frame";
+        }
+        // The plain job's work may come before or after the first job's done, never before its steps.
+        ASSERT_EQ(log.size(), 12u) << log;
+        EXPECT_EQ(log.substr(0, 9), "psspsspss");
+        EXPECT_LT(log.find('D'), log.find('d'));
+        EXPECT_LT(log.find('w'), log.find('d'));
+    }
 }
 
 TEST(ThreadWorkerTest, AJobStillQueuedAtTheEndIsFinished) {

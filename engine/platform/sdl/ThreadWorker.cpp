@@ -19,12 +19,12 @@ ThreadWorker::~ThreadWorker() {
 void ThreadWorker::post(std::function<void()> work, std::function<void()> done) {
     {
         std::lock_guard lock(_mutex);
-        _jobs.push_back({std::move(work), std::move(done), nullptr, false, false, _dispatches + 1, 0});
+        _jobs.push_back({std::move(work), std::move(done), nullptr, false, false, false, _dispatches + 1, 0});
     }
     _wake.notify_all();
 }
 
-void ThreadWorker::postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+void ThreadWorker::postNextFrame(std::function<bool()> prepare, std::function<bool()> step,
                                  std::function<void()> done) {
     std::lock_guard lock(_mutex);
     // Posted from input, before this frame's dispatch, or from the step after it: either way the
@@ -34,7 +34,8 @@ void ThreadWorker::postNextFrame(std::function<void()> prepare, std::function<bo
                          while (!step()) {
                          }
                      },
-                     std::move(done), std::move(prepare), true, false, _dispatches + 1, _dispatches + 2});
+                     std::move(done), std::move(prepare), true, false, false, _dispatches + 1,
+                     _dispatches + 2});
 }
 
 void ThreadWorker::prepareJobs(bool all) {
@@ -47,12 +48,15 @@ void ThreadWorker::prepareJobs(bool all) {
             if (job.waiting && (all || job.prepareAt <= _dispatches)) due.push_back(&job);
     }
     if (due.empty()) return;
+    std::vector<bool> last;
     for (Job* job : due)
-        job->prepare();
+        last.push_back(job->prepare());
     {
         std::lock_guard lock(_mutex);
-        for (Job* job : due)
-            job->waiting = false;
+        for (size_t i = 0; i < due.size(); ++i) {
+            due[i]->waiting = false;
+            due[i]->more = !last[i];
+        }
     }
     _wake.notify_all();
 }
@@ -72,11 +76,19 @@ void ThreadWorker::run() {
         // Only finished jobs leave the queue (from its front), and a deque keeps references to the
         // others valid while it grows, so this job stays where it is while it runs unlocked.
         Job& job = *next;
-        std::function<void()> work = std::move(job.work);
+        const bool more = job.more;
+        std::function<void()> work = more ? job.work : std::move(job.work);
         lock.unlock();
         work();
         lock.lock();
-        job.finished = true;
+        if (more) {
+            // Its next frame-thread part, in the next dispatch; then these steps go on.
+            job.more = false;
+            job.waiting = true;
+            job.prepareAt = _dispatches + 1;
+        } else {
+            job.finished = true;
+        }
         _finished.notify_all();
     }
 }
@@ -113,7 +125,9 @@ void ThreadWorker::complete(bool wait) {
                 prepareJobs(true);
                 continue;
             }
-            if (wait) _finished.wait(lock, [this] { return _jobs.front().finished; });
+            if (wait)
+                _finished.wait(lock, [this] { return _jobs.front().finished || _jobs.front().waiting; });
+            if (_jobs.front().waiting) continue; // its next frame-thread part, above
             if (!_jobs.front().finished) return;
             done = std::move(_jobs.front().done);
             _jobs.pop_front();

@@ -20,7 +20,7 @@ public:
     ~ThreadWorker() override;
 
     void post(std::function<void()> work, std::function<void()> done) override;
-    void postNextFrame(std::function<void()> prepare, std::function<bool()> step,
+    void postNextFrame(std::function<bool()> prepare, std::function<bool()> step,
                        std::function<void()> done) override;
     void dispatchCompletions() override;
     void finish() override;
@@ -32,8 +32,9 @@ private:
     struct Job {
         std::function<void()> work;
         std::function<void()> done;
-        std::function<void()> prepare; // its frame-thread part
+        std::function<bool()> prepare; // its frame-thread part
         bool waiting = false;          // until `prepare` has run, the thread leaves it be
+        bool more = false;             // `prepare` runs again after these steps
         bool finished = false;
         uint64_t due = 0;       // the dispatch that would run its `done` in lockstep
         uint64_t prepareAt = 0; // the dispatch that runs `prepare`, unless everything must end
@@ -47,7 +48,7 @@ private:
     const bool _lockstep;
     std::mutex _mutex;
     std::condition_variable _wake;     // the thread: a job or the end
-    std::condition_variable _finished; // the frame thread: a job's work ended
+    std::condition_variable _finished; // the frame thread: a job's work, or a part of it, ended
     std::deque<Job> _jobs;             // posted, in order; the thread works on the first unfinished
     bool _stopping = false;
     uint64_t _dispatches = 0; // dispatchCompletions calls so far

@@ -1,8 +1,10 @@
 #include "engine/core/PictureLoader.h"
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace eng {
 
@@ -56,9 +58,7 @@ void PictureLoader::setThreads(int count) {
 
 std::shared_ptr<Texture> PictureLoader::open(std::string key, ImageSize size, ImageSize stored,
                                              std::string data, bool forPage, std::string group) {
-    std::shared_ptr<Texture> tex(new Texture(std::move(key), size, stored));
-    tex->setPackOnUse(forPage);
-    tex->setAtlasGroup(std::move(group));
+    auto tex = make(std::move(key), size, stored, forPage, std::move(group));
     if (data.empty())
         tex->_arriving = true;
     else
@@ -66,10 +66,30 @@ std::shared_ptr<Texture> PictureLoader::open(std::string key, ImageSize size, Im
     return tex;
 }
 
+std::shared_ptr<Texture> PictureLoader::openFile(std::string key, ImageSize size, ImageSize stored,
+                                                 bool forPage, std::string group) {
+    auto tex = make(std::move(key), size, stored, forPage, std::move(group));
+    queue(*tex, {}, true);
+    return tex;
+}
+
+std::shared_ptr<Texture> PictureLoader::make(std::string key, ImageSize size, ImageSize stored, bool forPage,
+                                             std::string group) {
+    std::shared_ptr<Texture> tex(new Texture(std::move(key), size, stored));
+    tex->setPackOnUse(forPage);
+    tex->setAtlasGroup(std::move(group));
+    return tex;
+}
+
 void PictureLoader::arrive(Texture& texture, std::string data) {
+    queue(texture, std::move(data), false);
+}
+
+void PictureLoader::queue(Texture& texture, std::string data, bool readFile) {
     auto job = std::make_shared<PictureJob>();
     job->key = texture.key();
     job->data = std::move(data);
+    job->readFile = readFile;
     job->width = texture._width;
     job->height = texture._height;
     job->storedWidth = texture._storedWidth;
@@ -125,10 +145,24 @@ void PictureLoader::setIdleHook(std::function<void()> hook) {
 
 void PictureLoader::decode(PictureJob& job) const {
     if (job.abandoned) return;
+    if (job.readFile) {
+        auto data = files().readFile(job.key);
+        if (!data) {
+            job.reason = "Picture could not be read: " + job.key;
+            return;
+        }
+        job.data = std::move(*data);
+    }
     job.ok = decodeImageInto(
         job.data, job.key,
         [&](const ImageView& v) {
-            if (v.width != job.width || v.height != job.height) return;
+            if (v.width != job.width || v.height != job.height) {
+                char line[64];
+                std::snprintf(line, sizeof line, "Picture is %dx%d, not %dx%d: ", v.width, v.height,
+                              job.width, job.height);
+                job.reason = line + job.key;
+                return;
+            }
             Image smaller;
             ImageView kept = v;
             if (job.storedWidth != v.width || job.storedHeight != v.height) {

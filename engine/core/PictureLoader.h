@@ -1,12 +1,12 @@
 // Pictures are made ready ahead of the frame that first draws them. Loading a picture (TextureCache)
-// reads its file and queues the data here; worker threads decode it and, for a picture that goes
-// into an atlas page, cut off its transparent margins and add the gutter. Between frames update()
-// takes in what is ready — into its page, or as the pixels of a texture of its own — and the renderer
-// sends it to the GPU a little at a time while the frames go on, so the frame that first shows a
+// queues its file here, read already or, where its size is known, to be read; worker threads decode it and,
+// for a picture that goes into an atlas page, cut off its transparent margins and add the gutter. Between
+// frames update() takes in what is ready — into its page, or as the pixels of a texture of its own — and the
+// renderer sends it to the GPU a little at a time while the frames go on, so the frame that first shows a
 // picture has nothing left to do for it. A picture drawn before its turn is decoded at once (or its
 // worker waited for). Without threads (a browser build without them) update() decodes on the frame
-// thread, a few pictures a frame. Depends on Texture, TextureAtlas and Image; the worker touches only
-// its job, never a texture.
+// thread, a few pictures a frame. Depends on Texture, TextureAtlas, Image and Files; the worker touches
+// only its job, never a texture.
 #pragma once
 
 #include "engine/core/Texture.h"
@@ -29,6 +29,7 @@ namespace eng {
 struct PictureJob {
     enum class State { Queued, Decoding, Done };
     std::string key, data;
+    bool readFile = false;                 // `data` is read from the file `key` by whoever decodes it
     int width = 0, height = 0;             // as the file has it
     int storedWidth = 0, storedHeight = 0; // as it is kept
     bool forPage = false;
@@ -53,6 +54,10 @@ public:
     // texture is on its way (Texture::isArriving) until arrive().
     std::shared_ptr<Texture> open(std::string key, ImageSize size, ImageSize stored, std::string data,
                                   bool forPage, std::string group);
+    // The same for the file `key` of a size known beforehand: the file is read with the decoding, off
+    // the frame thread. A file that turns out unreadable or of another size is drawn as nothing.
+    std::shared_ptr<Texture> openFile(std::string key, ImageSize size, ImageSize stored, bool forPage,
+                                      std::string group);
     // The data of a texture that was on its way, queued as open() would have.
     void arrive(Texture& texture, std::string data);
     // Takes in the texture's decoded picture now, decoding it here or waiting for its worker when it
@@ -97,7 +102,10 @@ public:
     void setIdleHook(std::function<void()> hook);
 
 private:
+    static std::shared_ptr<Texture> make(std::string key, ImageSize size, ImageSize stored, bool forPage,
+                                         std::string group);
     void run();
+    void queue(Texture& texture, std::string data, bool readFile);
     void decode(PictureJob& job) const;
     void takeIn(Texture& texture, PictureJob& job, Texture* near, const DrawList* drawing);
     void stopThreads();

@@ -202,9 +202,12 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
         return nullptr;
     }
     if (auto it = _byPath.find(path); it != _byPath.end()) return it->second.texture;
-    auto data = files().readFile(path);
     std::optional<ImageSize> size;
-    if (data) {
+    std::optional<std::string> data;
+    // A picture the manifest lists has its size from it: its file is read where it is decoded.
+    if (auto listed = _listed.find(path); listed != _listed.end() && !files().arrivingPicture(path)) {
+        size = listed->second;
+    } else if ((data = files().readFile(path))) {
         size = probeImage(*data, path);
         if (!size) return nullptr;
     } else if ((size = files().arrivingPicture(path))) {
@@ -215,7 +218,8 @@ std::shared_ptr<Texture> TextureCache::load(const std::string& name) {
     }
     ImageSize stored = storedSize(*size, frameDetail());
     bool pack = _packing && textureAtlas().accepts(stored.width, stored.height);
-    auto tex = pictureLoader().open(path, *size, stored, std::move(*data), pack, atlasGroupOf(name));
+    auto tex = data ? pictureLoader().open(path, *size, stored, std::move(*data), pack, atlasGroupOf(name))
+                    : pictureLoader().openFile(path, *size, stored, pack, atlasGroupOf(name));
     if (tex->isArriving()) _arriving.push_back(tex);
     _byPath[path] = {tex, 0};
     return tex;
@@ -268,6 +272,7 @@ std::string TextureCache::atlasGroupOf(const std::string& name) const {
 void TextureCache::planPages(const std::string& manifest, const PagePlans& plans, const LabelRoom& labels) {
     TextureAtlas& atlas = textureAtlas();
     atlas.clearPlans();
+    _listed.clear();
     if (!_packing) return;
     std::string path = files().fullPathForFilename(manifest);
     auto fallBack = [&](const std::string& why) {
@@ -284,6 +289,8 @@ void TextureCache::planPages(const std::string& manifest, const PagePlans& plans
 
     // A resource name's picture as the search paths find it (a language's own version first).
     const std::string dir = path.substr(0, path.size() - manifest.size());
+    for (const auto& [name, picture] : *pictures)
+        _listed[dir + name] = {picture.width, picture.height};
     // Its path (the key load gives its texture) and its entry.
     auto find = [&](const std::string& name) -> std::pair<std::string, const ManifestPicture*> {
         for (const std::string& searchPath : files().searchPaths()) {

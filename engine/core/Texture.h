@@ -178,11 +178,12 @@ private:
 class TextureCache {
 public:
     // Loads through the resource look-up; null (and a log line) when missing or unreadable. The pixels
-    // are decoded on the picture loader's worker right away, and the picture goes into its atlas page
-    // between frames, before it is first drawn. A picture the files announce as on its way
-    // (Files::arrivingPicture) has its size at once and its pixels once takeArrivals() hands them over. Where
-    // the frame has fewer pixels per design unit than the resource set, the pixels are kept at the frame's
-    // density: nothing drawn loses detail, and they take that much less memory.
+    // are decoded on the picture loader's worker right away (a picture the manifest of planPages lists
+    // has its size from it, and its file is read there too; damaged, it is drawn as nothing), and the picture
+    // goes into its atlas page between frames, before it is first drawn. A picture the files announce as on
+    // its way (Files::arrivingPicture) has its size at once and its pixels once takeArrivals() hands them
+    // over. Where the frame has fewer pixels per design unit than the resource set, the pixels are kept at
+    // the frame's density: nothing drawn loses detail, and they take that much less memory.
     std::shared_ptr<Texture> load(const std::string& name);
     // Forgets the cached picture of a full path or resource name, so the next load reads the file again.
     void remove(const std::string& nameOrPath);
@@ -240,6 +241,8 @@ private:
         int idleFrames = 0;
     };
     std::unordered_map<std::string, Entry> _byPath;
+    // The manifest's sizes by full path: those pictures' files are read off the frame thread.
+    std::unordered_map<std::string, ImageSize> _listed;
     std::vector<std::weak_ptr<Texture>> _arriving;
     std::vector<std::pair<std::string, std::string>> _groups;
     bool _packing = true;

@@ -180,3 +180,45 @@ TEST_F(PagePlans, RoomPlannedForPicturesNoManifestListsIsFreeForAnyOfThem) {
         }
     textureAtlas().setMaxPageSide(maxSide);
 }
+
+TEST_F(PagePlans, ALoadedPictureTheManifestListsHasItsSizeAtOnceAndADamagedOneDrawsAsNothing) {
+    write("slidetown-atlas 1\nother/good.png 4 4 0 0 4 4\nother/cut.png 4 4 0 0 4 4\n"
+          "other/stale.png 4 4 0 0 4 4\n");
+    fs::create_directories(root / "set" / "other");
+    Image red = Image::blank(4, 4);
+    for (size_t i = 0; i < red.pixels.size(); i += 4)
+        red.pixels[i] = red.pixels[i + 3] = 255;
+    const std::string png = encodePng(red);
+    std::ofstream(root / "set" / "other" / "good.png", std::ios::binary) << png;
+    std::ofstream(root / "set" / "other" / "cut.png", std::ios::binary) << png.substr(0, png.size() / 2);
+    std::ofstream(root / "set" / "other" / "stale.png", std::ios::binary) << encodePng(Image::blank(8, 8));
+    textureCache().planPages("atlas.txt");
+    // Pictures of their own, so that their pixels can be looked at.
+    textureCache().setPacking(false);
+    struct Case {
+        const char* name;
+        uint8_t red;
+        const char* warning;
+    };
+    for (const Case& c : {Case{"other/good.png", 255, nullptr}, Case{"other/cut.png", 0, "cut.png"},
+                          Case{"other/stale.png", 0, "is 8x8, not 4x4"}}) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        // The file is not looked at yet: even the damaged ones load at the manifest's size.
+        auto tex = textureCache().load(c.name);
+        ASSERT_TRUE(tex);
+        EXPECT_EQ(tex->pixelWidth(), 4);
+        EXPECT_EQ(tex->pixelHeight(), 4);
+        const Image& image = tex->image();
+        ASSERT_EQ(image.width, 4);
+        EXPECT_EQ(image.at(1, 1)[0], c.red);
+        if (c.warning) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines.front().find(c.warning), std::string::npos) << lines.front();
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+        textureCache().remove(c.name);
+    }
+    textureCache().setPacking(true);
+}

@@ -4,6 +4,7 @@
 
 #include "engine/core/Math.h"
 
+#include <memory>
 #include <string>
 
 struct SDL_Window;
@@ -58,6 +59,8 @@ public:
     void toggleFullscreen();
     bool isFullscreen() const;
     void swap();
+    // Gives the window the icon open() read, which the first frame does not wait for.
+    void showIcon();
     bool vsync() const { return _vsync; }
 
 private:
@@ -65,6 +68,8 @@ private:
     void setIcon(Image& image, const std::string& file);
 
     SDL_Window* _window = nullptr;
+    std::unique_ptr<Image> _icon; // read by open(), until showIcon()
+    std::string _iconFile;
     bool _noDisplay = false;
     void* _context = nullptr;
     bool _vsync = false;

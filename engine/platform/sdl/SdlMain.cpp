@@ -385,6 +385,7 @@ void Runner::draw() {
         // depend on a thread's timing); the first frame does not wait for its context.
         if (!_opt.headless) _storage = StorageThread::open();
         _renderer->setTextureStorage(_storage.get());
+        _window.showIcon();
     }
     _shown = true;
     _renderer->uploadAhead();

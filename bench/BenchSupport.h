@@ -26,7 +26,6 @@
 #include "engine/platform/StateReport.h"
 #include "engine/platform/sdl/GlWindow.h"
 #include "engine/platform/sdl/ProcessMemory.h"
-#include "engine/platform/sdl/StorageThread.h"
 #include "engine/platform/sdl/ThreadWorker.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RendererGraphics.h"
@@ -145,9 +144,6 @@ public:
         if (!_window.open(wc)) return false;
         _renderer = std::make_unique<eng::Renderer>();
         if (!_renderer->init()) return false;
-        // As a window does: pages' storage made off the frame thread.
-        _storage = eng::StorageThread::open();
-        _renderer->setTextureStorage(_storage.get());
         if (ms) *ms = msSince(t0);
         return true;
     }
@@ -185,7 +181,6 @@ public:
         eng::textureCache().clear();
         eng::platform().reset();
         _renderer.reset();
-        _storage.reset();
         _window.close();
         std::error_code ec;
         std::filesystem::remove_all(_data, ec);
@@ -244,7 +239,6 @@ private:
     int _w, _h;
     eng::GlWindow _window;
     std::unique_ptr<eng::Renderer> _renderer;
-    std::unique_ptr<eng::StorageThread> _storage;
     AppDelegate _app;
     std::filesystem::path _data;
     eng::ScriptPlayer _input{{}, {}};

@@ -164,9 +164,7 @@ long Renderer::upload(Texture* tex, long budget) {
     int w = tex->storedWidth(), h = tex->rowCount(), y0 = tex->firstRow();
     long sent = 0;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Storage made ahead already has the size; a page has no pixels to fill it with.
-    const bool madeAhead = tex->gpu.width == w && tex->gpu.height == h && tex->image().empty();
-    if ((tex->needsFullUpload() && !madeAhead) || tex->gpu.width == 0) {
+    if (tex->needsFullUpload() || tex->gpu.width == 0) {
         const Image& img = tex->image();
         // Without pixels (a new atlas page) the content stays undefined: only what pieces write is
         // ever drawn.
@@ -270,9 +268,7 @@ bool Renderer::bindTexture(Texture* tex, long budget) {
         gTextureDeleted = false;
         _boundId = 0;
     }
-    if (tex->gpu.id == 0 && !takeStorage(*tex, false)) {
-        // Storage still on its way is not waited for.
-        if (storageMadeAhead(*tex)) _storage->forget(tex->storedWidth(), tex->rowCount());
+    if (tex->gpu.id == 0) {
         GLuint id = 0;
         glGenTextures(1, &id);
         tex->gpu = {id, 0, 0, 0};
@@ -292,32 +288,11 @@ bool Renderer::bindTexture(Texture* tex, long budget) {
     return true;
 }
 
-bool Renderer::storageMadeAhead(Texture& tex) const {
-    return _storage && tex.gpu.id == 0 && !tex.isEncoded() && tex.image().empty();
-}
-
-bool Renderer::takeStorage(Texture& tex, bool ask) {
-    if (!storageMadeAhead(tex)) return false;
-    const int w = tex.storedWidth(), h = tex.rowCount();
-    const uint32_t id = _storage->take(w, h, ask);
-    if (!id) return false;
-    tex.gpu = {id, 0, w, h};
-    gTextureBytes[id] = static_cast<size_t>(w) * h * 4;
-    glBindTexture(GL_TEXTURE_2D, id);
-    ++_stats.textureBinds;
-    _boundId = id;
-    setTextureParameters();
-    return true;
-}
-
 void Renderer::uploadAhead() {
     _sentPictures.clear();
-    if (_storage && _storage->making()) return;
     long budget = kUploadAheadPixels;
     auto send = [&](Texture& t) {
         if (budget <= 0 || (t.gpu.id != 0 && t.gpu.version == t.version())) return;
-        // A new page's storage made off the frame thread is waited for; once here it costs nothing.
-        if (storageMadeAhead(t) && !takeStorage(t, true)) return;
         // New storage (a texture made, a page grown) costs the driver its whole area, which llvmpipe
         // clears: only the first thing a frame sends, and nothing else with it.
         const bool storage = t.needsStorage();
@@ -421,9 +396,6 @@ void Renderer::draw(const DrawList& list, const Rect& view) {
         _stats.vertices += run.quads * 4;
         _stats.quads += run.quads;
     }
-    if (_storage)
-        for (auto& page : textureAtlas().pages())
-            takeStorage(page->texture(), true);
 }
 
 size_t Renderer::textureBytes() {

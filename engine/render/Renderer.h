@@ -29,22 +29,6 @@ uint32_t createQuadProgram();
 // top-right (two triangles each); the caller owns it.
 uint32_t createQuadIndexBuffer();
 
-// New texture storage made off the frame thread, in a GL context of its own that shares the frame's
-// textures, where the platform has one: llvmpipe clears a texture's memory as it makes it, 10-18 ms of
-// page faults for an atlas page.
-class TextureStorage {
-public:
-    virtual ~TextureStorage() = default;
-    // A texture of width x height (RGBA, content undefined) made since, or 0; with `ask`, one is made
-    // meanwhile when none is on its way. The caller owns what it takes.
-    virtual uint32_t take(int width, int height, bool ask) = 0;
-    // The frame made storage of that size itself: one on its way is not wanted any more.
-    virtual void forget(int width, int height) = 0;
-    // Storage is being made: the driver holds the textures the contexts share meanwhile, and sending
-    // pixels would wait for it.
-    virtual bool making() = 0;
-};
-
 struct RenderStats {
     int drawCalls = 0;
     int textureBinds = 0;
@@ -100,12 +84,6 @@ public:
     // drawOffscreen for renderNode's box of the node.
     std::optional<Offscreen> drawNode(Node& node, float scale);
 
-    // Where atlas pages' new storage comes from (null: made in the frame that first sends the page).
-    // A draw asks for what new pages need as it ends, so that it is made while the frame is presented;
-    // the uploads ahead wait for it, and a frame drawing from a page before it came makes the page's
-    // own. It must outlive the renderer's use of it.
-    void setTextureStorage(TextureStorage* storage) { _storage = storage; }
-
     // The largest side of a texture or offscreen target.
     int maxTextureSize() const { return _maxTextureSize; }
     // Bytes of every texture uploaded and still alive.
@@ -123,10 +101,6 @@ private:
     // A compacted atlas page: its pictures copied in from the page they were on.
     void copyIn(Texture* tex);
     static void setTextureParameters();
-    // A new atlas page (no pixels of its own): its storage may come from _storage.
-    bool storageMadeAhead(Texture& tex) const;
-    // Gives the texture storage made ahead, if one of its size is ready (asking for it with `ask`).
-    bool takeStorage(Texture& tex, bool ask);
     static constexpr long kUploadAheadPixels = 1 << 20;
     void setBlend(BlendMode mode, bool opaque);
 
@@ -150,7 +124,6 @@ private:
     std::vector<Run> _runs;
     // The pixels of pictures sent since the frame began, freed after it (see upload).
     std::vector<Image> _sentPictures;
-    TextureStorage* _storage = nullptr;
     uint32_t _boundId = 0;
     BlendMode _blend = BlendMode::Normal;
     bool _opaque = false;

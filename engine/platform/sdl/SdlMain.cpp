@@ -22,7 +22,6 @@
 #include "engine/platform/sdl/SdlAudioEngine.h"
 #include "engine/platform/sdl/SdlHost.h"
 #include "engine/platform/sdl/SdlInput.h"
-#include "engine/platform/sdl/StorageThread.h"
 #include "engine/platform/sdl/ThreadWorker.h"
 #include "engine/platform/sdl/WorkerHttpClient.h"
 #include "engine/render/Renderer.h"
@@ -176,7 +175,6 @@ private:
     GlWindow::Config _windowConfig;
     GlWindow _window;
     std::unique_ptr<Renderer> _renderer;
-    std::unique_ptr<StorageThread> _storage;
     std::unique_ptr<ScriptPlayer> _player;
     ScriptClock _scriptClock;
     ThreadWorker* _worker = nullptr;
@@ -316,7 +314,6 @@ void Runner::tearDown() {
     textureCache().clear();
     platform().reset();
     _renderer.reset();
-    _storage.reset();
     _window.close();
 }
 
@@ -381,10 +378,6 @@ void Runner::draw() {
         log(LogLevel::Debug, "First frame on screen");
         _firstFrameShown.set_value();
         pictureLoader().limitDecoders(-1);
-        // Pages' storage is made off the frame thread from now on (a headless run's frames must not
-        // depend on a thread's timing); the first frame does not wait for its context.
-        if (!_opt.headless) _storage = StorageThread::open();
-        _renderer->setTextureStorage(_storage.get());
         _window.showIcon();
     }
     _shown = true;

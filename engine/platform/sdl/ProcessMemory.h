@@ -18,6 +18,9 @@ namespace eng {
 inline void configureProcessMemory() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Under a sanitizer no allocation sets up the C library's heap, and the first trim does; two decoders
+    // trimming first at once would race in that set-up. Done here, before the decoders exist.
+    malloc_trim(0);
     pictureLoader().setIdleHook([] { malloc_trim(0); });
 #endif
 }

@@ -160,7 +160,11 @@ public:
     // none shared, the alternative of the largest area sizes the page. Pictures without a place take room
     // as they come. No alternatives forget the plan.
     void planGroup(const std::string& group, const std::vector<Slots>& alternatives);
-    void clearPlans() { _plans.clear(); }
+    // Pages kept for the old plans go too: their places are the old plans', not the new ones'.
+    void clearPlans() {
+        _plans.clear();
+        _kept.clear();
+    }
     // The planned first page of these groups stays once opened, empty or not: they are shown again and
     // again (every game), and new storage costs the frame that makes it the driver's clearing of it.
     void keepPages(std::vector<std::string> groups);

@@ -320,4 +320,13 @@ TEST(TextureAtlas, AKeptGroupsPageOutlivesItsPicturesWithItsStorageAndTakesTheNe
     page->gpu = {};
     a.reset(), b.reset();
     EXPECT_EQ(atlas.pageCount(), 0);
+
+    // Plans made again (another frame size): the page kept for the old plan goes with it.
+    atlas.keepPages({"fireworks"});
+    a = atlas.pack("a", pattern(300, 300, 0, 6), "fireworks");
+    ASSERT_TRUE(a);
+    a.reset();
+    EXPECT_EQ(atlas.pageCount(), 1);
+    atlas.clearPlans();
+    EXPECT_EQ(atlas.pageCount(), 0);
 }
